@@ -10,10 +10,10 @@ struct PaletteColor {
 };
 
 struct DecodedImage {
-    int width = 0;
-    int height = 0;
-    int bitsPerPixel = 0;          // 8 (palette indices) or 24 (blue, green, red)
-    int rowStride = 0;             // bytes per row, a multiple of 4
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t bitsPerPixel = 0;     // 8 (palette indices) or 24 (blue, green, red)
+    uint32_t rowStride = 0;        // bytes per row, a multiple of 4
     PaletteColor palette[256] = {};
     std::vector<uint8_t> pixels;   // rowStride * height bytes, bottom row first
 };
