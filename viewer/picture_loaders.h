@@ -1,0 +1,8 @@
+#pragma once
+#include <windows.h>
+
+// Loaders that showPicture dispatches to by extension. Each returns a device bitmap made for
+// the picture control's drawing context, or nullptr when the picture cannot be shown (the JPEG
+// loader has then shown its own message box).
+HBITMAP decodeGif(const char* path, HDC dc, HWND pictureControl);
+HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl);
