@@ -118,3 +118,41 @@ function(project_write_wine_tests)
   string(APPEND out "endif()\n")
   file(WRITE ${CMAKE_BINARY_DIR}/wine_tests.cmake "${out}")
 endfunction()
+
+# A program icon drawn by tools/icongen (built with the build host's compiler): writes
+# <binary dir>/icons/<design>.ico (48, 32 and 16 px, 32 bpp) at build time and puts that folder
+# on <target>'s resource include path, so its .rc file can say `102 ICON "<design>.ico"`.
+# Call it after add_executable so the .rc files already listed are rebuilt when the icon changes.
+function(project_icon target design)
+  if(NOT TARGET project_icongen)
+    find_program(PROJECT_HOST_CXX NAMES c++ g++ REQUIRED)
+    set(generator ${CMAKE_BINARY_DIR}/host/icongen)
+    add_custom_command(OUTPUT ${generator}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+      COMMAND ${PROJECT_HOST_CXX} -std=c++20 -O2 -o ${generator} ${PROJECT_ROOT}/tools/icongen/icongen.cpp
+      DEPENDS ${PROJECT_ROOT}/tools/icongen/icongen.cpp
+      COMMENT "Building the icon generator with the host compiler"
+      VERBATIM)
+    add_custom_target(project_icongen DEPENDS ${generator})
+    set_property(GLOBAL PROPERTY PROJECT_ICONGEN ${generator})
+  endif()
+  get_property(generator GLOBAL PROPERTY PROJECT_ICONGEN)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  set(icon ${folder}/${design}.ico)
+  add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${generator} ${design} ${icon}
+    DEPENDS ${generator} project_icongen
+    COMMENT "Drawing ${design}.ico"
+    VERBATIM)
+  add_custom_target(${target}_${design}_icon DEPENDS ${icon})
+  add_dependencies(${target}_${design}_icon project_icongen)
+  add_dependencies(${target} ${target}_${design}_icon)
+  target_include_directories(${target} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${folder}>)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.rc$")
+      set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${icon})
+    endif()
+  endforeach()
+endfunction()
