@@ -1,0 +1,55 @@
+#pragma once
+// File access shared by the programs: Win32 handles in the Windows build, POSIX descriptors natively.
+// Paths are wide texts (UTF-16 on Windows; natively they are converted to UTF-8 for the system).
+#include <cstdint>
+#include <string>
+
+using FileHandle = std::intptr_t;
+constexpr FileHandle InvalidFile = -1;  // INVALID_HANDLE_VALUE on Windows, -1 natively
+
+// Which file a path names: volume serial and file index on Windows, device and inode natively.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+};
+
+// Read access, others may read too; the file must exist.
+FileHandle openFileForReading(const std::wstring& path);
+// Read and write access, others may read; the file must exist. The position starts at 0.
+FileHandle openFileForReadWrite(const std::wstring& path);
+// Write access, others may read; creates the file or truncates an existing one.
+FileHandle createFileAlways(const std::wstring& path);
+// Bytes read (0 at the end of the file), or -1 on a read error.
+std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length);
+// Bytes written; fewer than length (or -1) means the write failed.
+std::int64_t writeFileBlock(FileHandle file, const void* buffer, std::uint32_t length);
+bool seekFileToEnd(FileHandle file);
+// Size of an open file, or -1.
+std::int64_t fileSizeOf(FileHandle file);
+// Closing reports whether the system accepted everything written through the handle.
+bool closeFile(FileHandle file);
+// Whether anything (file or folder) exists under the path.
+bool pathExists(const std::wstring& path);
+bool fileIdentityOf(const std::wstring& path, FileIdentity& identity);
+bool deleteFileAt(const std::wstring& path);
+
+inline bool sameFileIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+
+// The same operations as a record, so that a caller can be handed a substitute (tests inject faults).
+struct FileOps {
+    FileHandle (*openForReading)(const std::wstring&) = openFileForReading;
+    FileHandle (*openForReadWrite)(const std::wstring&) = openFileForReadWrite;
+    FileHandle (*createAlways)(const std::wstring&) = createFileAlways;
+    std::int64_t (*read)(FileHandle, void*, std::uint32_t) = readFileBlock;
+    std::int64_t (*write)(FileHandle, const void*, std::uint32_t) = writeFileBlock;
+    bool (*seekToEnd)(FileHandle) = seekFileToEnd;
+    bool (*close)(FileHandle) = closeFile;
+    bool (*exists)(const std::wstring&) = pathExists;
+    bool (*identity)(const std::wstring&, FileIdentity&) = fileIdentityOf;
+    bool (*remove)(const std::wstring&) = deleteFileAt;
+};
+
+// The system's own file operations.
+const FileOps& platformFileOps();

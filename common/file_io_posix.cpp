@@ -1,0 +1,127 @@
+// POSIX side of the file access layer.
+#include "file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Wide path to UTF-8; unpaired surrogates and invalid code points become U+FFFD.
+std::string utf8Path(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(path[i]);
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size()) {
+            std::uint32_t low = static_cast<std::uint32_t>(path[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+FileHandle openPath(const std::wstring& path, int flags) {
+    if (path.empty()) return InvalidFile;
+    int fd;
+    do {
+        fd = ::open(utf8Path(path).c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return InvalidFile;
+    // Only regular files are joined; a folder opens natively but cannot be read.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return InvalidFile;
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileHandle openFileForReading(const std::wstring& path) { return openPath(path, O_RDONLY); }
+
+FileHandle openFileForReadWrite(const std::wstring& path) { return openPath(path, O_RDWR); }
+
+FileHandle createFileAlways(const std::wstring& path) {
+    return openPath(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length) {
+    for (;;) {
+        ssize_t got = ::read(static_cast<int>(file), buffer, length);
+        if (got >= 0) return got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+std::int64_t writeFileBlock(FileHandle file, const void* buffer, std::uint32_t length) {
+    // A file write may be partial natively; keep going until all is written or the disk refuses.
+    const char* bytes = static_cast<const char*>(buffer);
+    std::uint32_t done = 0;
+    while (done < length) {
+        ssize_t put = ::write(static_cast<int>(file), bytes + done, length - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : done;
+        }
+        if (put == 0) break;
+        done += static_cast<std::uint32_t>(put);
+    }
+    return done;
+}
+
+bool seekFileToEnd(FileHandle file) { return ::lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }
+
+std::int64_t fileSizeOf(FileHandle file) {
+    struct stat info {};
+    if (::fstat(static_cast<int>(file), &info) != 0) return -1;
+    return info.st_size;
+}
+
+bool closeFile(FileHandle file) {
+    if (file == InvalidFile) return false;
+    return ::close(static_cast<int>(file)) == 0;
+}
+
+bool pathExists(const std::wstring& path) {
+    struct stat info {};
+    return !path.empty() && ::lstat(utf8Path(path).c_str(), &info) == 0;
+}
+
+bool fileIdentityOf(const std::wstring& path, FileIdentity& identity) {
+    struct stat info {};
+    if (path.empty() || ::stat(utf8Path(path).c_str(), &info) != 0) return false;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+bool deleteFileAt(const std::wstring& path) {
+    return !path.empty() && ::unlink(utf8Path(path).c_str()) == 0;
+}
+
+const FileOps& platformFileOps() {
+    static const FileOps ops;
+    return ops;
+}

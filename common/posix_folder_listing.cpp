@@ -1,0 +1,23 @@
+#include <dirent.h>
+#include <fnmatch.h>
+
+#include <memory>
+
+#include "folder_listing.h"
+
+// The native stand-in for the Windows directory search: the last "/" ends the folder part, and
+// names match the wildcard without regard to letter case, as on Windows volumes.
+std::vector<std::string> listMatchingNames(const std::string& pattern) {
+    std::vector<std::string> names;
+    const size_t slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    const std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(folder.c_str()), closedir);
+    if (!directory) return names;
+    while (const dirent* entry = readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
+    }
+    return names;
+}

@@ -1,0 +1,121 @@
+#include "file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("file_io_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::wstring path(const char* name) const { return (folder / name).wstring(); }
+
+    void writeText(const char* name, const std::string& text) {
+        FileHandle file = createFileAlways(path(name));
+        ASSERT_NE(file, InvalidFile);
+        ASSERT_EQ(writeFileBlock(file, text.data(), static_cast<std::uint32_t>(text.size())),
+                  static_cast<std::int64_t>(text.size()));
+        ASSERT_TRUE(closeFile(file));
+    }
+    std::string readText(const char* name) {
+        FileHandle file = openFileForReading(path(name));
+        EXPECT_NE(file, InvalidFile);
+        std::string text;
+        char block[3];
+        for (;;) {  // a tiny block shows that reads continue where the last one ended
+            std::int64_t got = readFileBlock(file, block, sizeof block);
+            EXPECT_GE(got, 0);
+            if (got <= 0) break;
+            text.append(block, static_cast<std::size_t>(got));
+        }
+        closeFile(file);
+        return text;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(FileIoTest, WrittenBytesReadBackAndCreateTruncates) {
+    writeText("a.bin", "hello, world");
+    EXPECT_EQ(readText("a.bin"), "hello, world");
+    writeText("a.bin", "xy");
+    EXPECT_EQ(readText("a.bin"), "xy");
+}
+
+TEST_F(FileIoTest, ReadWriteOpenStartsAtZeroAndAppendsAfterSeekToEnd) {
+    writeText("a.bin", "abc");
+    FileHandle file = openFileForReadWrite(path("a.bin"));
+    ASSERT_NE(file, InvalidFile);
+    EXPECT_EQ(fileSizeOf(file), 3);
+    char first = 0;
+    EXPECT_EQ(readFileBlock(file, &first, 1), 1);
+    EXPECT_EQ(first, 'a');
+    ASSERT_TRUE(seekFileToEnd(file));
+    EXPECT_EQ(writeFileBlock(file, "de", 2), 2);
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_EQ(readText("a.bin"), "abcde");
+}
+
+TEST_F(FileIoTest, MissingFilesAndFoldersDoNotOpen) {
+    EXPECT_EQ(openFileForReading(path("missing")), InvalidFile);
+    EXPECT_EQ(openFileForReadWrite(path("missing")), InvalidFile);
+    EXPECT_FALSE(pathExists(path("missing")));
+    EXPECT_EQ(openFileForReading(folder.wstring()), InvalidFile);
+    EXPECT_EQ(createFileAlways(path("no_such_folder/x")), InvalidFile);
+    EXPECT_EQ(openFileForReading(L""), InvalidFile);
+}
+
+TEST_F(FileIoTest, ExistsForFilesAndFolders) {
+    writeText("a.bin", "1");
+    EXPECT_TRUE(pathExists(path("a.bin")));
+    EXPECT_TRUE(pathExists(folder.wstring()));
+}
+
+TEST_F(FileIoTest, IdentityTellsFilesApartWhateverThePathText) {
+    writeText("a.bin", "1");
+    writeText("b.bin", "1");
+    FileIdentity a, b, again;
+    ASSERT_TRUE(fileIdentityOf(path("a.bin"), a));
+    ASSERT_TRUE(fileIdentityOf(path("b.bin"), b));
+    // Another spelling of the same file.
+    ASSERT_TRUE(fileIdentityOf((folder / "." / "a.bin").wstring(), again));
+    EXPECT_TRUE(sameFileIdentity(a, again));
+    EXPECT_FALSE(sameFileIdentity(a, b));
+    EXPECT_FALSE(fileIdentityOf(path("missing"), a));
+}
+
+TEST_F(FileIoTest, DeleteRemovesOnce) {
+    writeText("a.bin", "1");
+    EXPECT_TRUE(deleteFileAt(path("a.bin")));
+    EXPECT_FALSE(pathExists(path("a.bin")));
+    EXPECT_FALSE(deleteFileAt(path("a.bin")));
+}
+
+TEST_F(FileIoTest, NonAsciiNamesRoundTrip) {
+    std::wstring name = folder.wstring() + L"/\u00e9t\u00e9 \u4e2d.001";
+    FileHandle file = createFileAlways(name);
+    ASSERT_NE(file, InvalidFile);
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_TRUE(pathExists(name));
+    EXPECT_TRUE(fs::exists(folder / fs::path(u8"\u00e9t\u00e9 \u4e2d.001")));
+}
+
+TEST(FileOpsRecord, DefaultsAreThePlatformFunctions) {
+    const FileOps& ops = platformFileOps();
+    EXPECT_EQ(ops.openForReading, &openFileForReading);
+    EXPECT_EQ(ops.write, &writeFileBlock);
+    EXPECT_EQ(ops.remove, &deleteFileAt);
+}
+
+}  // namespace
