@@ -1,0 +1,107 @@
+#include "layout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Quantities are 32-bit; hostile option values wrap as 32-bit arithmetic would, without overflow.
+int32_t low32(int64_t value) {
+    return static_cast<int32_t>(value);
+}
+
+int64_t ceilDivide(int64_t numerator, int64_t denominator) {
+    return numerator <= 0 ? 0 : (numerator + denominator - 1) / denominator;
+}
+
+// Smallest k >= 1 at which "r -= TW; if (r > 0) r += 2F;" started from cx has reached r <= 0.
+// That loop never ends when TW <= 2F and the line does not fit at once: such a line is one row.
+int64_t rowsOfLine(int64_t width, int64_t textWidth, int64_t waste) {
+    if (width <= textWidth) return 1;
+    const int64_t step = textWidth - waste;
+    if (step <= 0) return 1;
+    const int64_t beforeWaste = 1 + ceilDivide(width - textWidth, step);  // r <= 0 right after "-= TW"
+    const int64_t afterWaste = std::max<int64_t>(1, ceilDivide(width, step));  // r <= 0 after "+= 2F"
+    return std::min(beforeWaste, afterWaste);
+}
+
+}  // namespace
+
+BoxLayout computeBoxLayout(const BoxSettings& settings) {
+    const int64_t f = settings.fontSize;
+    BoxLayout layout;
+    layout.margin = low32(2 * f);
+    layout.buttonHeight = low32(3 * f);
+    layout.buttonWidth = settings.buttonWidth != 0 ? settings.buttonWidth : low32(10 * f);
+    layout.buttonCount = static_cast<int32_t>(std::min<size_t>(splitButtonLabels(settings.buttons).size(),
+                                                               std::numeric_limits<int32_t>::max()));
+    layout.buttonRowWidth = low32(int64_t{layout.buttonCount} * (int64_t{layout.buttonWidth} + buttonGap) - buttonGap);
+    layout.clientWidth = std::max({settings.windowWidth, low32(int64_t{layout.buttonRowWidth} + 2 * int64_t{layout.margin}),
+                                   low32(20 * f)});
+    layout.textWidth = low32(int64_t{layout.clientWidth} - 2 * int64_t{layout.margin});
+    layout.firstButtonX = low32((int64_t{layout.clientWidth} - layout.buttonRowWidth) / 2);
+    layout.firstTextHeight = low32(4 * f);
+    layout.firstButtonTop = low32(int64_t{layout.margin} + 4 * f);
+    layout.firstClientHeight = low32(int64_t{layout.firstButtonTop} + layout.buttonHeight + layout.margin);
+    return layout;
+}
+
+int32_t buttonLeft(const BoxLayout& layout, int32_t button) {
+    return low32(layout.firstButtonX + (int64_t{button} - 1) * (int64_t{layout.buttonWidth} + buttonGap));
+}
+
+std::vector<std::string> splitTextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\r', start);
+        if (end == std::string_view::npos) break;
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize) {
+    int64_t rows = 0;
+    for (const LineExtent& line : lines) {
+        rows += rowsOfLine(line.width, textWidth, 2 * int64_t{fontSize});
+        rows = std::min<int64_t>(rows, std::numeric_limits<int32_t>::max());
+    }
+    return static_cast<int32_t>(rows);
+}
+
+TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, const std::vector<LineExtent>& lines) {
+    TextArea area;
+    for (const LineExtent& line : lines) area.lineHeight = std::max(area.lineHeight, line.height);
+    area.rows = countTextRows(lines, layout.textWidth, settings.fontSize);
+    if (settings.minTextLines != 0 && settings.minTextLines > area.rows) area.rows = settings.minTextLines;
+    area.textHeight = low32((int64_t{area.rows} + 1) * area.lineHeight);
+    area.growth = low32(int64_t{area.textHeight} - layout.firstTextHeight);
+    area.clientHeight = low32(int64_t{layout.firstClientHeight} + area.growth);
+    area.buttonTop = low32(int64_t{layout.firstButtonTop} + area.growth);
+    return area;
+}
+
+WindowPlace centreOnScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight) {
+    WindowPlace place;
+    place.width = std::min(width, screenWidth);
+    place.height = std::min(height, screenHeight);
+    place.x = low32((int64_t{screenWidth} - place.width) / 2);
+    place.y = low32((int64_t{screenHeight} - place.height) / 2);
+    return place;
+}
+
+WindowPlace centreOnOwner(int32_t width, int32_t height, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    WindowPlace place;
+    place.width = width;
+    place.height = height;
+    place.x = std::max(0, low32(left + (int64_t{right} - left - width) / 2));
+    place.y = std::max(0, low32(top + (int64_t{bottom} - top - height) / 2));
+    return place;
+}
+
+int32_t shiftedTop(int32_t top, int32_t growth) {
+    return low32(int64_t{top} - growth / 2);
+}

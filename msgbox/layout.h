@@ -1,0 +1,69 @@
+// Sizes and positions of the box from its settings and the measured text lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+
+inline constexpr int32_t buttonGap = 5;
+
+struct BoxLayout {
+    int32_t margin = 0;
+    int32_t buttonHeight = 0;
+    int32_t buttonWidth = 0;
+    int32_t buttonCount = 0;
+    int32_t buttonRowWidth = 0;
+    int32_t clientWidth = 0;
+    int32_t textWidth = 0;
+    int32_t firstButtonX = 0;
+    int32_t firstTextHeight = 0;
+    int32_t firstButtonTop = 0;
+    int32_t firstClientHeight = 0;
+};
+
+struct LineExtent {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The text area once the lines are measured; growth is negative when the box shrinks.
+struct TextArea {
+    int32_t rows = 0;
+    int32_t lineHeight = 0;
+    int32_t textHeight = 0;
+    int32_t growth = 0;
+    int32_t clientHeight = 0;
+    int32_t buttonTop = 0;
+};
+
+struct WindowPlace {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+BoxLayout computeBoxLayout(const BoxSettings& settings);
+
+// Left edge of button `button` (counted from 1).
+int32_t buttonLeft(const BoxLayout& layout, int32_t button);
+
+// The text split at each CR; an empty text is one empty line.
+std::vector<std::string> splitTextLines(std::string_view text);
+
+// Rows the lines take when wrapped into textWidth, each extra row of a line charged 2F of waste.
+int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize);
+
+TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, const std::vector<LineExtent>& lines);
+
+// Outer size limited to the screen and centred on it.
+WindowPlace centreOnScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight);
+
+// Centred on the owner's window rectangle, never left of or above the screen origin.
+WindowPlace centreOnOwner(int32_t width, int32_t height, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+// The window's top after its client height changed by `growth`: it moves by half of it.
+int32_t shiftedTop(int32_t top, int32_t growth);
