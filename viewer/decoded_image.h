@@ -17,3 +17,13 @@ struct DecodedImage {
     PaletteColor palette[256] = {};
     std::vector<uint8_t> pixels;   // rowStride * height bytes, bottom row first
 };
+
+// True when the fields describe a picture the pixel block really holds, so that readers of the
+// rows stay inside it.
+inline bool hasConsistentLayout(const DecodedImage& image) {
+    if (image.width <= 0 || image.height <= 0) return false;
+    if (image.bitsPerPixel != 8 && image.bitsPerPixel != 24) return false;
+    const uint64_t rowBytes = uint64_t(image.width) * (image.bitsPerPixel / 8);
+    if (image.rowStride < rowBytes || image.rowStride % 4 != 0) return false;
+    return uint64_t(image.rowStride) * uint64_t(image.height) <= image.pixels.size();
+}

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "folder_list.h"
+
+namespace {
+
+// A directory search that answers each pattern from a table and records what was asked.
+struct FakeFolder {
+    std::map<std::string, std::vector<std::string>> namesByPattern;
+    std::vector<std::string> patternsAsked;
+
+    FolderLister lister() {
+        return [this](const std::string& pattern) {
+            patternsAsked.push_back(pattern);
+            auto found = namesByPattern.find(pattern);
+            return found == namesByPattern.end() ? std::vector<std::string>{} : found->second;
+        };
+    }
+};
+
+TEST(BuildFolderList, SearchesTheFourPatternsAndSortsIgnoringCase) {
+    FakeFolder folder;
+    folder.namesByPattern = {
+        {"D:\\pics\\*.jpg", {"img2.jpg", "a1.jpg", "IMG10.jpg", "a.jpg"}},
+        {"D:\\pics\\*.gif", {"b.GIF"}},
+        {"D:\\pics\\*.bmp", {"D.bmp"}},
+    };
+    FolderList list;
+    buildFolderList(list, "D:\\pics\\b.GIF", folder.lister());
+    EXPECT_EQ(folder.patternsAsked, (std::vector<std::string>{"D:\\pics\\*.jpg", "D:\\pics\\*.jpeg",
+                                                               "D:\\pics\\*.gif", "D:\\pics\\*.bmp"}));
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"D:\\pics\\a.jpg", "D:\\pics\\a1.jpg", "D:\\pics\\b.GIF",
+                                                       "D:\\pics\\D.bmp", "D:\\pics\\IMG10.jpg", "D:\\pics\\img2.jpg"}));
+    EXPECT_EQ(list.current, 2u);
+}
+
+TEST(BuildFolderList, CurrentEntryNeedsAnExactMatch) {
+    const struct {
+        const char* name;
+        const char* path;
+        size_t current;
+    } cases[] = {
+        {"same text", "D:\\pics\\b.gif", 1},
+        {"quoted", "\"D:\\pics\\b.gif\"", 1},
+        {"other letter case", "D:\\pics\\B.GIF", 3},
+        {"short name form", "D:\\pics\\BFILE~1.GIF", 3},
+        {"not listed", "D:\\pics\\c.png", 3},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        FakeFolder folder;
+        folder.namesByPattern = {{"D:\\pics\\*.jpg", {"a.jpg"}}, {"D:\\pics\\*.gif", {"b.gif"}},
+                                 {"D:\\pics\\*.bmp", {"d.bmp"}}};
+        FolderList list;
+        buildFolderList(list, test.path, folder.lister());
+        EXPECT_EQ(list.entries.size(), 3u);
+        EXPECT_EQ(list.current, test.current);
+    }
+}
+
+TEST(BuildFolderList, KeepsWhatTheSearchReturnsTwice) {
+    FakeFolder folder;
+    folder.namesByPattern = {{"C:\\p\\*.jpg", {"x.jpeg"}}, {"C:\\p\\*.jpeg", {"x.jpeg"}}};
+    FolderList list;
+    buildFolderList(list, "C:\\p\\x.jpeg", folder.lister());
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"C:\\p\\x.jpeg", "C:\\p\\x.jpeg"}));
+    EXPECT_EQ(list.current, 0u);
+}
+
+TEST(BuildFolderList, FolderPartOfPathsWithoutABackslash) {
+    const struct {
+        const char* path;
+        const char* firstPattern;
+        const char* firstEntry;
+    } cases[] = {
+        {"a.jpg", "*.jpg", "a.jpg"},
+        {"C:/pics/a.jpg", "C:/pics/*.jpg", "C:/pics/a.jpg"},
+        {"C:\\p/q\\a.jpg", "C:\\p/q\\*.jpg", "C:\\p/q\\a.jpg"},
+    };
+    for (const auto& test : cases) {
+        FakeFolder folder;
+        folder.namesByPattern = {{test.firstPattern, {"a.jpg"}}};
+        FolderList list;
+        buildFolderList(list, test.path, folder.lister());
+        ASSERT_FALSE(folder.patternsAsked.empty());
+        EXPECT_EQ(folder.patternsAsked[0], test.firstPattern);
+        ASSERT_EQ(list.entries.size(), 1u) << test.path;
+        EXPECT_EQ(list.entries[0], test.firstEntry);
+        EXPECT_EQ(list.current, 0u);
+    }
+}
+
+TEST(BuildFolderList, EmptyPathEmptiesTheListWithoutSearching) {
+    FakeFolder folder;
+    folder.namesByPattern = {{"D:\\pics\\*.jpg", {"a.jpg", "b.jpg"}}};
+    FolderList list;
+    buildFolderList(list, "D:\\pics\\a.jpg", folder.lister());
+    ASSERT_EQ(list.entries.size(), 2u);
+    folder.patternsAsked.clear();
+    buildFolderList(list, "", folder.lister());
+    EXPECT_TRUE(list.entries.empty());
+    EXPECT_EQ(list.current, 0u);
+    EXPECT_TRUE(folder.patternsAsked.empty());
+}
+
+TEST(StepFolderList, WrapsAroundInBothDirections) {
+    const struct {
+        const char* name;
+        size_t start;
+        std::vector<StepDirection> steps;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"right from a.jpg", 0, {StepDirection::Forward, StepDirection::Forward, StepDirection::Forward},
+         {"b.gif", "d.bmp", "a.jpg"}},
+        {"left from a.jpg", 0, {StepDirection::Back, StepDirection::Back}, {"d.bmp", "b.gif"}},
+        {"right from past the end", 3, {StepDirection::Forward}, {"a.jpg"}},
+        {"left from past the end", 3, {StepDirection::Back}, {"d.bmp"}},
+        {"there and back", 1, {StepDirection::Forward, StepDirection::Back}, {"d.bmp", "b.gif"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        FolderList list{{"a.jpg", "b.gif", "d.bmp"}, test.start};
+        for (size_t step = 0; step < test.steps.size(); ++step) {
+            EXPECT_EQ(stepFolderList(list, test.steps[step]), test.shown[step]);
+        }
+    }
+}
+
+TEST(FolderStepForKey, NeedsTwoEntriesAndAnArrow) {
+    StepDirection direction = StepDirection::Back;
+    FolderList single{{"a.jpg"}, 0};
+    FolderList two{{"a.jpg", "b.jpg"}, 0};
+    EXPECT_FALSE(folderStepForKey(FolderList{}, true, false, &direction));
+    EXPECT_FALSE(folderStepForKey(single, true, false, &direction));
+    EXPECT_FALSE(folderStepForKey(two, false, false, &direction));
+    ASSERT_TRUE(folderStepForKey(two, true, false, &direction));
+    EXPECT_EQ(direction, StepDirection::Forward);
+    ASSERT_TRUE(folderStepForKey(two, false, true, &direction));
+    EXPECT_EQ(direction, StepDirection::Back);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "picture_fit.h"
+
+namespace {
+
+TEST(FitPicture, ShrinksToTheScreenAndCentres) {
+    const struct {
+        int width, height, screenWidth, screenHeight, frameWidth, frameHeight;
+        int fitWidth, fitHeight, x, y;
+    } cases[] = {
+        {4000, 3000, 1024, 768, 0, 0, 1024, 768, 0, 0},
+        {500, 2000, 1024, 768, 0, 0, 192, 768, 416, 0},
+        {1100, 700, 1024, 768, 0, 0, 1024, 651, 0, 58},
+        {300, 200, 1024, 768, 0, 0, 300, 200, 362, 284},
+        {1122, 1122, 1024, 1280, 0, 0, 1024, 1023, 0, 128},  // the product is 1023.9999999999999
+        {1024, 768, 1024, 768, 0, 0, 1024, 768, 0, 0},
+        {1025, 768, 1024, 768, 0, 0, 1024, 767, 0, 0},
+        {1, 1, 1024, 768, 0, 0, 1, 1, 511, 383},
+        {1100, 700, 1024, 768, 10, 20, 1014, 645, 0, 51},
+        {2000, 1000, 1024, 768, 0, 0, 1024, 512, 0, 128},
+        {1, 100000, 1024, 768, 0, 0, 1, 768, 511, 0},  // 0.00768 wide keeps one column
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.width << " x " << test.height);
+        const PictureFit fit = fitPicture(test.width, test.height, test.screenWidth, test.screenHeight,
+                                          test.frameWidth, test.frameHeight);
+        EXPECT_EQ(fit.width, test.fitWidth);
+        EXPECT_EQ(fit.height, test.fitHeight);
+        EXPECT_EQ(fit.scaled, test.fitWidth != test.width || test.fitHeight != test.height);
+        EXPECT_EQ(fit.windowWidth, test.fitWidth + test.frameWidth);
+        EXPECT_EQ(fit.windowHeight, test.fitHeight + test.frameHeight);
+        EXPECT_EQ(fit.windowX, test.x);
+        EXPECT_EQ(fit.windowY, test.y);
+    }
+}
+
+TEST(FitPicture, PicturesWithoutPixelsAreNoPicture) {
+    EXPECT_TRUE(pictureHasSize(1, 1));
+    EXPECT_FALSE(pictureHasSize(0, 200));
+    EXPECT_FALSE(pictureHasSize(300, 0));
+    EXPECT_FALSE(pictureHasSize(-5, 10));
+}
+
+}  // namespace

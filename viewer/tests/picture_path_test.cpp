@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "picture_path.h"
+
+namespace {
+
+struct TextCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(PictureArgument, TakesTheRestOfTheCommandLineAsOnePath) {
+    const TextCase cases[] = {
+        {"ovela.exe", ""},
+        {"ovela.exe C:\\a.bmp", "C:\\a.bmp"},
+        {"\"C:\\Program Files\\ovela.exe\" \"D:\\pics\\a.jpg\"", "\"D:\\pics\\a.jpg\""},
+        {"\"C:\\Program Files\\ovela.exe\"D:\\a.jpg", "D:\\a.jpg"},
+        {"ovela.exe D:\\my pics\\a.jpg", "D:\\my pics\\a.jpg"},
+        {"ovela.exe  \t\r\n x.gif", "x.gif"},
+        {"ovela.exe a.jpg b.jpg", "a.jpg b.jpg"},
+        {"ovela.exe a.jpg  ", "a.jpg  "},
+        {"\"C:\\unterminated quote a.jpg", ""},
+        {"", ""},
+    };
+    for (const TextCase& test : cases) EXPECT_EQ(pictureArgument(test.input), test.expected) << test.input;
+}
+
+TEST(NormalizePicturePath, RemovesOneQuoteAtEachEnd) {
+    const TextCase cases[] = {
+        {"\"D:\\pics\\a.jpg\"", "D:\\pics\\a.jpg"}, {"\"a.jpg", "a.jpg"}, {"a.jpg\"", "a.jpg"},
+        {"a.jpg", "a.jpg"}, {"\"\"x\"\"", "\"x\""}, {"\"\"", ""}, {"\"", ""}, {"", ""},
+        {"D:\\my pics\\a.jpg", "D:\\my pics\\a.jpg"},
+    };
+    for (const TextCase& test : cases) EXPECT_EQ(normalizePicturePath(test.input), test.expected) << test.input;
+}
+
+TEST(PictureExtension, IsTheTextBehindTheLastFullStop) {
+    const TextCase cases[] = {
+        {"D:\\pics\\PHOTO.JPG", "JPG"}, {"x.tar.gz", "gz"}, {"README", ""}, {".bmp", ""},
+        {"a.", ""}, {"D:\\my.pics\\readme", "pics\\readme"}, {"", ""}, {"ab.c", "c"},
+    };
+    for (const TextCase& test : cases) EXPECT_EQ(pictureExtension(test.input), test.expected) << test.input;
+}
+
+TEST(PictureKind, FollowsTheExtensionIgnoringCase) {
+    const struct {
+        const char* path;
+        PictureKind kind;
+    } cases[] = {
+        {"PHOTO.JPG", PictureKind::Jpeg}, {"photo.Jpeg", PictureKind::Jpeg}, {"a.gif", PictureKind::Gif},
+        {"a.GIF", PictureKind::Gif},      {"C:\\x\\a.bMp", PictureKind::Bmp}, {"photo.jpe", PictureKind::None},
+        {"photo.png", PictureKind::None}, {"README", PictureKind::None},      {"D:\\my.jpg\\readme", PictureKind::None},
+        {"a.jpgx", PictureKind::None},
+    };
+    for (const auto& test : cases) EXPECT_EQ(pictureKindOf(pictureExtension(test.path)), test.kind) << test.path;
+}
+
+TEST(CompareIgnoringCase, OrdersLikeTheLibraryComparison) {
+    const struct {
+        const char* left;
+        const char* right;
+        int sign;
+    } cases[] = {
+        {"a.jpg", "B.GIF", -1}, {"b.GIF", "D.bmp", -1}, {"IMG10.jpg", "img2.jpg", -1}, {"a.jpg", "a1.jpg", -1},
+        {"ABC", "abc", 0},      {"ab", "abc", -1},      {"abc", "ab", 1},             {"_", "a", -1},
+        {"_", "A", -1},         {"\xe9", "z", 1},       {"", "", 0},
+    };
+    for (const auto& test : cases) {
+        const int result = compareIgnoringCase(test.left, test.right);
+        EXPECT_EQ((result > 0) - (result < 0), test.sign) << test.left << " vs " << test.right;
+    }
+}
+
+}  // namespace
