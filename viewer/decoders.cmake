@@ -1,4 +1,22 @@
-# The picture decoders. VIEWER_WIN32_LOADER_SOURCES go into the ovela program.
+# The picture decoders: plain code that turns GIF and JPEG files into a DecodedImage, the Windows
+# loaders around them (VIEWER_WIN32_LOADER_SOURCES, built into the ovela program), their tests,
+# benchmark and fuzz target.
 set(VIEWER_WIN32_LOADER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/win32_gif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_jpeg.cpp)
+
+add_library(viewer_decoders STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp)
+target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(viewer_decoders PUBLIC project_jpeg)
+
+# Writers of test pictures, shared by the tests and the benchmark.
+add_library(viewer_decoder_test_files STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_writer.cpp)
+target_include_directories(viewer_decoder_test_files PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+target_link_libraries(viewer_decoder_test_files PUBLIC viewer_decoders)
+
+project_unit_test(viewer_decoder_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
+  LIBS viewer_decoders viewer_decoder_test_files)
