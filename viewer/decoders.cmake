@@ -20,3 +20,12 @@ target_link_libraries(viewer_decoder_test_files PUBLIC viewer_decoders)
 project_unit_test(viewer_decoder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
+
+# Against giflib, a test-only dependency of the native build.
+if(NOT PROJECT_WINDOWS)
+  project_unit_test(viewer_decoder_reference_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_reference_test.cpp
+    LIBS viewer_decoders viewer_decoder_test_files gif)
+  target_compile_definitions(viewer_decoder_reference_tests PRIVATE
+    VIEWER_GIF_SEEDS="${CMAKE_CURRENT_LIST_DIR}/tests/gif_seeds")
+endif()
