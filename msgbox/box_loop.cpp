@@ -46,19 +46,21 @@ BoxAction actionOf(BoxState& state, const BoxEvent& event, const BoxWindowOps& w
 
 }  // namespace
 
-std::vector<std::string> initialButtonLabels(BoxState& state, const BoxSettings& settings) {
+std::vector<std::string> initialButtonLabels(const BoxSettings& settings) {
     std::vector<std::string> labels = splitButtonLabels(settings.buttons);
+    for (std::string& label : labels) label = countdownLabel(label, settings.timeoutSeconds);
+    return labels;
+}
+
+BoxState startBoxState(const BoxSettings& settings, uint32_t firstButtonStyle) {
+    const std::vector<std::string> labels = splitButtonLabels(settings.buttons);
+    const int64_t buttonCount = static_cast<int64_t>(labels.size());
+    BoxState state;
     for (size_t k = 0; k < labels.size(); ++k) {
         if (labels[k].find('$') == std::string::npos) continue;
         state.countdownButton = static_cast<int32_t>(k + 1);
         state.countdownTemplate = labels[k];
-        labels[k] = countdownLabel(labels[k], settings.timeoutSeconds);
     }
-    return labels;
-}
-
-BoxState startBoxState(const BoxSettings& settings, int32_t buttonCount, uint32_t firstButtonStyle) {
-    BoxState state;
     state.defaultButton = settings.defaultButton;
     state.highlightedButton =
         settings.defaultButton >= 1 && settings.defaultButton <= buttonCount ? settings.defaultButton : 0;

@@ -52,11 +52,12 @@ struct BoxWindowOps {
     std::function<void()> stopTimer;
 };
 
-// Labels as first shown; notes the last label holding "$" as the countdown button.
-std::vector<std::string> initialButtonLabels(BoxState& state, const BoxSettings& settings);
+// Labels as first shown: every "$" stands for the countdown's starting number.
+std::vector<std::string> initialButtonLabels(const BoxSettings& settings);
 
-// The state once the buttons exist; the timer runs when a countdown was asked for.
-BoxState startBoxState(const BoxSettings& settings, int32_t buttonCount, uint32_t firstButtonStyle);
+// The state once the buttons exist: the last label holding "$" counts down, and the timer
+// runs when a countdown was asked for.
+BoxState startBoxState(const BoxSettings& settings, uint32_t firstButtonStyle);
 
 // Every "$" replaced by the number, or removed when showNumber is false.
 std::string countdownLabel(std::string_view labelTemplate, int32_t seconds, bool showNumber = true);

@@ -126,8 +126,8 @@ TEST(BoxLoop, EventsDecideHighlightCountdownAndResult) {
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
         const BoxSettings settings = parseBoxCommandLine(scenario.parameters);
-        BoxState state = startBoxState(settings, static_cast<int32_t>(scenario.labels.size()), firstButtonStyle);
-        EXPECT_EQ(initialButtonLabels(state, settings), scenario.labels);
+        BoxState state = startBoxState(settings, firstButtonStyle);
+        EXPECT_EQ(initialButtonLabels(settings), scenario.labels);
         EXPECT_EQ(state.result, 0);
         EXPECT_EQ(state.baseButtonStyle, base);
         RecordingWindow window;
@@ -145,19 +145,19 @@ TEST(BoxLoop, EventsDecideHighlightCountdownAndResult) {
 TEST(BoxLoop, StartState) {
     struct Case {
         std::vector<std::string> parameters;
-        int32_t buttons;
         int32_t highlighted;
         bool timerActive;
     };
     const Case cases[] = {
-        {{"T", "x", "A;B"}, 2, 1, false},
-        {{"T", "x", "A;B", "/DB=2", "/TM=4"}, 2, 2, true},
-        {{"T", "x", "A;B", "/DB=3"}, 2, 0, false},
-        {{"T", "x", "A;B", "/DB=0", "/TM=-1"}, 2, 0, true},
-        {{"T", "x", "A;B", "/DB=-1"}, 2, 0, false},
+        {{"T", "x", "A;B"}, 1, false},
+        {{"T", "x", "A;B", "/DB=2", "/TM=4"}, 2, true},
+        {{"T", "x", "A;B", "/DB=3"}, 0, false},
+        {{"T", "x", "A;B", "/DB=0", "/TM=-1"}, 0, true},
+        {{"T", "x", "A;B", "/DB=-1"}, 0, false},
+        {{"T", "x"}, 1, false},
     };
     for (const Case& c : cases) {
-        const BoxState state = startBoxState(parseBoxCommandLine(c.parameters), c.buttons, firstButtonStyle);
+        const BoxState state = startBoxState(parseBoxCommandLine(c.parameters), firstButtonStyle);
         EXPECT_EQ(state.highlightedButton, c.highlighted) << c.parameters.back();
         EXPECT_EQ(state.timerActive, c.timerActive) << c.parameters.back();
     }

@@ -1,0 +1,373 @@
+// promptel's Windows side: the console owner, the box window and its controls, the message loop.
+// Every decision (sizes, highlight, countdown, exit code) is made by the core; this file carries it out.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "box_loop.h"
+#include "command_line.h"
+#include "layout.h"
+
+namespace {
+
+constexpr UINT_PTR countdownTimerId = 9256;
+constexpr UINT countdownPeriodMs = 1000;
+constexpr WORD commandTabNext = 64001;
+constexpr WORD commandTabPrevious = 64002;
+constexpr WORD commandEnter = 100;
+constexpr WORD commandEscape = 101;
+constexpr WORD commandSpace = 102;
+constexpr UINT tearDownMessage = WM_APP + 1;
+constexpr DWORD boxStyle = WS_CAPTION | WS_SYSMENU;
+constexpr char boxClassName[] = "PromptelBox";
+constexpr int iconResource = 1;
+
+// The one process-wide state of the box.
+struct BoxWindow {
+    BoxSettings settings;
+    BoxLayout layout;
+    BoxState state;
+    HWND owner = nullptr;
+    std::atomic<HWND> window{nullptr};
+    HWND text = nullptr;
+    std::vector<HWND> buttons;  // button k at index k - 1
+    HFONT font = nullptr;
+    HBRUSH background = nullptr;
+    HACCEL accelerators = nullptr;
+    HWND rememberedFocus = nullptr;
+    BoxEvent event;             // what the current turn's dispatch produced
+    bool eventSeen = false;
+    bool tornDown = false;
+};
+
+BoxWindow box;
+
+bool predatesWindows2000() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExA(&info)) return false;
+    if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+        return info.dwMinorVersion == 0 || info.dwMinorVersion == 10 || info.dwMinorVersion == 90;
+    if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) return info.dwMajorVersion == 3 || info.dwMajorVersion == 4;
+    return false;
+}
+
+HWND findOwnerWindow() {
+    if (predatesWindows2000()) {
+        char title[300];
+        if (GetConsoleTitleA(title, sizeof title) == 0) return nullptr;
+        return FindWindowA(nullptr, title);
+    }
+    return GetConsoleWindow();
+}
+
+HFONT createBoxFont(int32_t points) {
+    int pixelsPerInch = 96;
+    if (HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr)) {
+        pixelsPerInch = GetDeviceCaps(display, LOGPIXELSY);
+        DeleteDC(display);
+    }
+    const int height = static_cast<int>(-static_cast<int64_t>(MulDiv(points, pixelsPerInch, 72)));
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial");
+}
+
+void tearDownBox() {
+    if (box.tornDown) return;
+    box.tornDown = true;
+    if (HWND window = box.window.load()) {
+        SetActiveWindow(GetWindow(window, GW_OWNER));
+        DestroyWindow(window);
+    }
+    if (box.font) DeleteObject(box.font);
+    if (box.background) DeleteObject(box.background);
+    if (box.accelerators) DestroyAcceleratorTable(box.accelerators);
+}
+
+// Runs on a thread of its own; the tear-down belongs to the box's thread, so it is sent there.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    HWND window = box.window.load();
+    if (event == CTRL_CLOSE_EVENT && window) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window, tearDownMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 2000, &ignored);
+    }
+    return FALSE;
+}
+
+void recordEvent(BoxEventKind kind, int32_t button = 0) {
+    box.event = BoxEvent{kind, button};
+    box.eventSeen = true;
+}
+
+// The number of the control with the focus, or noControlFocused.
+int32_t focusedControl() {
+    HWND focus = GetFocus();
+    if (!focus || !box.window.load() || !IsChild(box.window.load(), focus)) return noControlFocused;
+    return static_cast<int32_t>(GetWindowLongA(focus, GWL_ID));
+}
+
+HWND buttonWindow(int32_t button) {
+    if (button < 1 || static_cast<size_t>(button) > box.buttons.size()) return nullptr;
+    return box.buttons[static_cast<size_t>(button) - 1];
+}
+
+void moveTabFocus(bool backwards) {
+    std::vector<int32_t> stops;
+    for (size_t k = 0; k < box.buttons.size(); ++k) {
+        HWND button = box.buttons[k];
+        if (button && IsWindowEnabled(button) && IsWindowVisible(button) &&
+            (GetWindowLongA(button, GWL_STYLE) & WS_TABSTOP))
+            stops.push_back(static_cast<int32_t>(k + 1));
+    }
+    if (HWND target = buttonWindow(nextTabStop(stops, focusedControl(), backwards))) SetFocus(target);
+}
+
+LRESULT onCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam != 0) {
+        if (HIWORD(wParam) != BN_CLICKED) return 0;
+        for (size_t k = 0; k < box.buttons.size(); ++k)
+            if (box.buttons[k] == reinterpret_cast<HWND>(lParam)) recordEvent(BoxEventKind::ButtonClick, static_cast<int32_t>(k + 1));
+        return 0;
+    }
+    switch (LOWORD(wParam)) {
+        case commandTabNext: moveTabFocus(false); break;
+        case commandTabPrevious: moveTabFocus(true); break;
+        case commandEnter: recordEvent(BoxEventKind::EnterCommand); break;
+        case commandEscape: recordEvent(BoxEventKind::EscapeCommand); break;
+        case commandSpace: recordEvent(BoxEventKind::SpaceCommand); break;
+        default: break;
+    }
+    return 0;
+}
+
+// The box gives the focus back to the control that had it when it was deactivated.
+LRESULT onActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(window, focus)) box.rememberedFocus = focus;
+        return 0;
+    }
+    if (box.rememberedFocus && IsWindow(box.rememberedFocus) && !HIWORD(wParam)) {
+        SetFocus(box.rememberedFocus);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT onEraseBackground(HWND window, HDC dc) {
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, box.background);
+    return 1;
+}
+
+LRESULT CALLBACK boxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            return onCommand(wParam, lParam);
+        case WM_CLOSE:
+            recordEvent(BoxEventKind::CloseRequest);  // the loop ends and tears the box down
+            return 0;
+        case WM_TIMER:
+            if (wParam == countdownTimerId) recordEvent(BoxEventKind::TimerTick);
+            return 0;
+        case WM_ACTIVATE:
+            return onActivate(window, message, wParam, lParam);
+        case WM_ERASEBKGND:
+            if (box.background) return onEraseBackground(window, reinterpret_cast<HDC>(wParam));
+            break;
+        case WM_CTLCOLORSTATIC:
+            if (box.background && reinterpret_cast<HWND>(lParam) == box.text) {
+                SetBkColor(reinterpret_cast<HDC>(wParam), static_cast<COLORREF>(box.settings.backgroundColour));
+                return reinterpret_cast<LRESULT>(box.background);
+            }
+            break;
+        case tearDownMessage:
+            tearDownBox();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Registers the class and opens the window at its first size, centred on the console or the screen.
+HWND createBoxWindow(HINSTANCE instance) {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = boxProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(iconResource));
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = boxClassName;
+    RegisterClassA(&windowClass);
+
+    RECT outer{0, 0, box.layout.clientWidth, box.layout.firstClientHeight};
+    AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
+    const int32_t width = static_cast<int32_t>(int64_t{outer.right} - outer.left);
+    const int32_t height = static_cast<int32_t>(int64_t{outer.bottom} - outer.top);
+    WindowPlace place;
+    RECT ownerRect{};
+    if (IsIconic(box.owner) || !IsWindowVisible(box.owner) || !GetWindowRect(box.owner, &ownerRect))
+        place = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    else
+        place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+
+    HWND window = CreateWindowExA(0, boxClassName, box.settings.title.c_str(), boxStyle, place.x, place.y,
+                                  place.width, place.height, box.owner, nullptr, instance, nullptr);
+    if (window) ShowWindow(window, SW_SHOWNORMAL);
+    return window;
+}
+
+HWND createControl(HINSTANCE instance, const char* className, const std::string& text, DWORD style, int32_t id,
+                   int32_t x, int32_t y, int32_t width, int32_t height) {
+    HWND control = CreateWindowExA(0, className, text.c_str(), style, x, y, width, height, box.window.load(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    if (control && box.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(box.font), FALSE);
+    return control;
+}
+
+std::vector<LineExtent> measureTextLines(HWND control) {
+    std::vector<LineExtent> extents;
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = box.font ? SelectObject(dc, box.font) : nullptr;
+    for (const std::string& line : splitTextLines(box.settings.text)) {
+        SIZE size{};
+        GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+        extents.push_back(LineExtent{size.cx, size.cy});
+    }
+    if (previous) SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return extents;
+}
+
+// Sizes the text for its rows and grows or shrinks the window by the difference, half of it upwards.
+TextArea fitTextArea() {
+    const TextArea area = sizeTextArea(box.layout, box.settings, measureTextLines(box.text));
+    MoveWindow(box.text, box.layout.margin, box.layout.margin, box.layout.textWidth, area.textHeight, TRUE);
+    HWND window = box.window.load();
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    const int64_t frameHeight = (int64_t{outer.bottom} - outer.top) - client.bottom;
+    SetWindowPos(window, nullptr, outer.left, shiftedTop(outer.top, area.growth), outer.right - outer.left,
+                 static_cast<int32_t>(frameHeight + area.clientHeight), SWP_NOACTIVATE | SWP_NOZORDER);
+    return area;
+}
+
+void createButtons(HINSTANCE instance, int32_t top) {
+    const std::vector<std::string> labels = initialButtonLabels(box.settings);
+    for (size_t k = 0; k < labels.size(); ++k) {
+        const int32_t number = static_cast<int32_t>(k + 1);
+        box.buttons.push_back(createControl(instance, "Button", labels[k],
+                                            BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, number,
+                                            buttonLeft(box.layout, number), top, box.layout.buttonWidth,
+                                            box.layout.buttonHeight));
+    }
+}
+
+HACCEL createBoxAccelerators() {
+    ACCEL table[] = {
+        {FVIRTKEY | FNOINVERT, VK_TAB, commandTabNext},
+        {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, commandTabPrevious},
+        {FVIRTKEY | FNOINVERT, VK_RETURN, commandEnter},
+        {FVIRTKEY | FNOINVERT, VK_ESCAPE, commandEscape},
+        {FVIRTKEY | FNOINVERT, VK_SPACE, commandSpace},
+    };
+    return CreateAcceleratorTableA(table, static_cast<int>(sizeof table / sizeof table[0]));
+}
+
+BoxEvent eventOfMessage(const MSG& message) {
+    switch (message.message) {
+        case WM_LBUTTONUP: return {BoxEventKind::LeftButtonUp, 0};
+        case WM_RBUTTONDOWN: return {BoxEventKind::RightButtonDown, 0};
+        case WM_KEYDOWN: return {BoxEventKind::KeyDown, 0};
+        default: return {BoxEventKind::Other, 0};
+    }
+}
+
+BoxWindowOps boxWindowOps() {
+    return BoxWindowOps{
+        [](int32_t button, uint32_t style) {
+            if (HWND target = buttonWindow(button)) SetWindowLongA(target, GWL_STYLE, static_cast<LONG>(style));
+        },
+        [](int32_t button, const std::string& label) {
+            if (HWND target = buttonWindow(button)) SetWindowTextA(target, label.c_str());
+        },
+        [] { KillTimer(box.window.load(), countdownTimerId); },
+    };
+}
+
+// Dispatches what waits already (painting, early input) without reacting to it.
+void dropWaitingMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    box.eventSeen = false;
+}
+
+void runBoxLoop() {
+    const BoxWindowOps ops = boxWindowOps();
+    HWND window = box.window.load();
+    MSG message;
+    while (true) {
+        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        box.eventSeen = false;
+        const bool taken = GetActiveWindow() == window && TranslateAcceleratorA(window, box.accelerators, &message);
+        if (!taken) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        const BoxEvent event = box.eventSeen ? box.event : eventOfMessage(message);
+        if (runBoxTurn(box.state, focusedControl(), event, ops) == BoxAction::End) break;
+    }
+}
+
+[[noreturn]] void endProcess(int32_t exitCode) {
+    tearDownBox();
+    ExitProcess(static_cast<UINT>(exitCode));
+}
+
+}  // namespace
+
+int main() {
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    box.owner = findOwnerWindow();
+    if (!box.owner) ExitProcess(exitCodeNoBox);
+    box.settings = parseBoxCommandLine(tokenizeCommandLine(GetCommandLineA()));
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    box.font = createBoxFont(box.settings.fontSize);
+    box.layout = computeBoxLayout(box.settings);
+    // Made before the window so that its first painting already uses the colour.
+    if (box.settings.backgroundColour != 0)
+        box.background = CreateSolidBrush(static_cast<COLORREF>(box.settings.backgroundColour));
+    box.window = createBoxWindow(instance);
+    if (!box.window.load()) endProcess(0);
+
+    const DWORD textAlignment = box.settings.centredText ? SS_CENTER : SS_LEFT;
+    box.text = createControl(instance, "Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,
+                             box.layout.margin, box.layout.margin, box.layout.textWidth, box.layout.firstTextHeight);
+    const TextArea area = fitTextArea();
+    createButtons(instance, area.buttonTop);
+
+    const int32_t defaultButton = box.settings.defaultButton;
+    if (HWND focus = buttonWindow(defaultButton)) SetFocus(focus);
+    box.accelerators = createBoxAccelerators();
+    if (box.settings.timeoutSeconds != 0) SetTimer(box.window.load(), countdownTimerId, countdownPeriodMs, nullptr);
+    const HWND firstButton = buttonWindow(1);
+    box.state = startBoxState(box.settings, firstButton ? static_cast<uint32_t>(GetWindowLongA(firstButton, GWL_STYLE)) : 0);
+    dropWaitingMessages();
+
+    runBoxLoop();
+    endProcess(boxExitCode(box.state, box.settings));
+}
