@@ -7,18 +7,21 @@ set(VIEWER_WIN32_LOADER_SOURCES
 
 add_library(viewer_decoders STATIC
   ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(viewer_decoders PUBLIC project_jpeg)
 
 # Writers of test pictures, shared by the tests and the benchmark.
 add_library(viewer_decoder_test_files STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_writer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/gif_test_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_test_writer.cpp)
 target_include_directories(viewer_decoder_test_files PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
 target_link_libraries(viewer_decoder_test_files PUBLIC viewer_decoders)
 
 project_unit_test(viewer_decoder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_decoder_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
 
 # Against giflib, a test-only dependency of the native build.

@@ -143,7 +143,9 @@ void appendColourTable(std::vector<uint8_t>& out, const std::vector<PaletteColor
 
 std::vector<uint8_t> gifHeader(const GifFile& file) {
     std::vector<uint8_t> out = {'G', 'I', 'F'};
-    out.insert(out.end(), file.version.begin(), file.version.end());
+    for (char letter : file.version) {
+        out.push_back(uint8_t(letter));
+    }
     out.push_back(uint8_t(file.screenWidth));
     out.push_back(uint8_t(file.screenWidth >> 8));
     out.push_back(uint8_t(file.screenHeight));

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+#include "decoded_image.h"
+#include "picture_memory.h"
+
+// Where the JPEG decoder sends the library's messages (the Windows side shows them in boxes).
+struct JpegMessages {
+    void* context = nullptr;
+    // A fatal error, formatted by the library; the decode is abandoned after it returns.
+    void (*showFatalError)(void* context, const char* text) = nullptr;
+    // A warning, formatted by the library; only the first one of a file arrives here.
+    void (*showWarning)(void* context, const char* text) = nullptr;
+};
+
+enum class JpegResult {
+    decoded,
+    cannotOpen,
+    outOfMemory,  // no memory for the picture, or a picture larger than maxPixelBytes
+    fatalError,   // already reported through showFatalError
+};
+
+// Decodes a JPEG file with the library's default settings into a 24-bit DecodedImage: blue,
+// green, red, bottom row first, rows of rowStride bytes. Greyscale becomes grey; pictures of
+// other than 1 or 3 components (CMYK, YCCK) are decoded but stay black. The pixels are empty
+// unless the result is decoded.
+JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,
+                          uint64_t maxPixelBytes = maxPictureBytes);

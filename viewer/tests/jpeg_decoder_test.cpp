@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gif_test_writer.h"
+#include "jpeg_decoder.h"
+#include "jpeg_test_writer.h"
+
+namespace {
+
+struct MessageLog {
+    std::vector<std::string> fatal;
+    std::vector<std::string> warnings;
+};
+
+void logFatal(void* context, const char* text) {
+    static_cast<MessageLog*>(context)->fatal.push_back(text);
+}
+
+void logWarning(void* context, const char* text) {
+    static_cast<MessageLog*>(context)->warnings.push_back(text);
+}
+
+JpegMessages messagesInto(MessageLog& log) {
+    JpegMessages messages;
+    messages.context = &log;
+    messages.showFatalError = logFatal;
+    messages.showWarning = logWarning;
+    return messages;
+}
+
+// The picture libjpeg itself produces for the file, turned into blue-green-red rows, bottom row
+// first, rowStride apart, padding 0; CMYK stays black.
+std::vector<uint8_t> expectedPixels(const LibraryDecode& reference, uint32_t rowStride) {
+    std::vector<uint8_t> pixels(size_t(rowStride) * reference.height, 0);
+    for (uint32_t y = 0; y < reference.height; ++y) {
+        uint8_t* row = pixels.data() + size_t(reference.height - 1 - y) * rowStride;
+        const uint8_t* in = reference.samples.data() + size_t(y) * reference.width * reference.components;
+        for (uint32_t x = 0; x < reference.width; ++x) {
+            if (reference.components == 3) {
+                row[3 * x + 0] = in[3 * x + 2];
+                row[3 * x + 1] = in[3 * x + 1];
+                row[3 * x + 2] = in[3 * x + 0];
+            } else if (reference.components == 1) {
+                row[3 * x + 0] = row[3 * x + 1] = row[3 * x + 2] = in[x];
+            }
+        }
+    }
+    return pixels;
+}
+
+void expectLibraryPicture(const std::string& path, const DecodedImage& image, uint32_t rowStride) {
+    const LibraryDecode reference = decodeWithLibrary(path);
+    ASSERT_TRUE(reference.ok);
+    ASSERT_EQ(image.width, int32_t(reference.width));
+    ASSERT_EQ(image.height, int32_t(reference.height));
+    ASSERT_EQ(image.bitsPerPixel, 24);
+    ASSERT_EQ(image.rowStride, rowStride);
+    ASSERT_TRUE(image.pixels == expectedPixels(reference, rowStride));
+}
+
+TEST(JpegDecoder, PicturesEqualTheLibrarysOutputConverted) {
+    struct Case {
+        const char* name;
+        JpegPicture picture;
+        uint32_t rowStride;
+        int components;
+    };
+    const Case cases[] = {
+        {"4:4:4 colour", {37, 21, JpegKind::colour444}, 112, 3},
+        {"4:2:0 colour", {37, 21, JpegKind::colour420}, 112, 3},
+        {"progressive", {64, 48, JpegKind::progressive}, 192, 3},
+        {"greyscale", {30, 17, JpegKind::grey}, 92, 1},
+        {"width 1", {1, 9, JpegKind::colour420}, 4, 3},
+        {"width 2", {2, 5, JpegKind::colour444}, 8, 3},
+        {"width 3", {3, 4, JpegKind::grey}, 12, 1},
+        {"height 1", {16, 1, JpegKind::colour420}, 48, 3},
+        {"odd height 3", {8, 3, JpegKind::colour420}, 24, 3},
+        {"odd height 33", {19, 33, JpegKind::progressive}, 60, 3},
+        {"CMYK stays black", {24, 11, JpegKind::cmyk}, 72, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeTestFile("picture.jpg", makeJpeg(c.picture));
+        MessageLog log;
+        DecodedImage image;
+        ASSERT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::decoded);
+        EXPECT_TRUE(log.fatal.empty());
+        EXPECT_TRUE(log.warnings.empty());
+        EXPECT_EQ(decodeWithLibrary(path).components, c.components);
+        expectLibraryPicture(path, image, c.rowStride);
+        if (c.components == 4) {
+            EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0), long(image.pixels.size()));
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST(JpegDecoder, CutDataWarnsOnceAndStillMakesThePicture) {
+    const std::vector<uint8_t> whole = makeJpeg({120, 90, JpegKind::colour420});
+    for (size_t keep : {whole.size() / 2, whole.size() - 2, size_t(700)}) {
+        SCOPED_TRACE(keep);
+        const std::string path =
+            writeTestFile("cut.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep)));
+        MessageLog log;
+        DecodedImage image;
+        ASSERT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::decoded);
+        EXPECT_TRUE(log.fatal.empty());
+        ASSERT_EQ(log.warnings.size(), 1u);
+        EXPECT_EQ(log.warnings[0], "Premature end of JPEG file");
+        expectLibraryPicture(path, image, 360);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(JpegDecoder, FilesThatAreNoJpegGiveTheLibrarysFatalMessage) {
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a PNG", png, "Not a JPEG file: starts with 0x89 0x50"},
+        {"an empty file", {}, "Empty input file"},
+        {"no image after the start marker", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG datastream contains no image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeTestFile("bad.jpg", c.bytes);
+        MessageLog log;
+        DecodedImage image;
+        image.pixels.assign(16, 1);  // left from an earlier picture
+        EXPECT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::fatalError);
+        ASSERT_EQ(log.fatal.size(), 1u);
+        EXPECT_EQ(log.fatal[0], c.message);
+        EXPECT_TRUE(log.warnings.empty());
+        EXPECT_TRUE(image.pixels.empty());
+        std::remove(path.c_str());
+    }
+}
+
+TEST(JpegDecoder, MissingFileCannotBeOpened) {
+    MessageLog log;
+    DecodedImage image;
+    EXPECT_EQ(decodeJpegFile("no-such-folder/no-such-picture.jpg", image, messagesInto(log)), JpegResult::cannotOpen);
+    EXPECT_TRUE(log.fatal.empty());
+    EXPECT_TRUE(log.warnings.empty());
+}
+
+// Sets the frame size in the first start-of-frame marker.
+std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
+    for (size_t i = 2; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = uint8_t(height >> 8);
+            bytes[i + 6] = uint8_t(height);
+            bytes[i + 7] = uint8_t(width >> 8);
+            bytes[i + 8] = uint8_t(width);
+            break;
+        }
+    }
+    return bytes;
+}
+
+TEST(JpegDecoder, PicturesTooLargeForMemoryAreOutOfMemory) {
+    const std::string huge = writeTestFile("huge.jpg", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000));
+    MessageLog log;
+    DecodedImage image;
+    EXPECT_EQ(decodeJpegFile(huge.c_str(), image, messagesInto(log)), JpegResult::outOfMemory);
+    EXPECT_TRUE(log.fatal.empty());
+    EXPECT_TRUE(image.pixels.empty());
+    std::remove(huge.c_str());
+
+    const std::string small = writeTestFile("small.jpg", makeJpeg({10, 10, JpegKind::colour420}));
+    EXPECT_EQ(decodeJpegFile(small.c_str(), image, messagesInto(log), 32 * 10 - 1), JpegResult::outOfMemory);
+    EXPECT_EQ(decodeJpegFile(small.c_str(), image, messagesInto(log), 32 * 10), JpegResult::decoded);
+    std::remove(small.c_str());
+}
+
+}  // namespace

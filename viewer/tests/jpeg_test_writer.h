@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Makes JPEG files for the tests and the benchmark with libjpeg's compressor, and decodes them
+// with the library alone as the reference.
+
+enum class JpegKind { colour444, colour420, progressive, grey, cmyk };
+
+struct JpegPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    JpegKind kind = JpegKind::colour420;
+    int quality = 90;
+};
+
+std::vector<uint8_t> makeJpeg(const JpegPicture& picture);
+
+// The library's own output with default settings: rows top-down, output_components samples each.
+struct LibraryDecode {
+    bool ok = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int components = 0;
+    int warnings = 0;
+    std::vector<uint8_t> samples;
+};
+LibraryDecode decodeWithLibrary(const std::string& path);
