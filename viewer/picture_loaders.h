@@ -3,6 +3,7 @@
 
 // Loaders that showPicture dispatches to by extension. Each returns a device bitmap made for
 // the picture control's drawing context, or nullptr when the picture cannot be shown (the JPEG
-// loader has then shown its own message box).
+// loader has then shown its own message box). The decoders' own failure codes are those of
+// gif_decoder.h and jpeg_decoder.h; the platform-free decoding lives there.
 HBITMAP decodeGif(const char* path, HDC dc, HWND pictureControl);
 HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl);

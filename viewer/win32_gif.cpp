@@ -1,4 +1,15 @@
 #include "picture_loaders.h"
 
-// The GIF decoder is not in yet: every GIF counts as a picture that cannot be shown.
-HBITMAP decodeGif(const char*, HDC, HWND) { return nullptr; }
+#include "device_bitmap.h"
+#include "gif_decoder.h"
+
+// The decoder has closed the file and released its line buffer when it returns; the pixel block
+// goes when the picture does, after the device bitmap is made.
+HBITMAP decodeGif(const char* path, HDC dc, HWND pictureControl) {
+    DecodedImage image;
+    if (decodeGifFile(path, image) != gifDecoded) {
+        return nullptr;
+    }
+    int failureCode = 0;
+    return createDeviceBitmap(image, dc, pictureControl, &failureCode);
+}
