@@ -1,0 +1,130 @@
+#include "picture_fit.h"
+#include "picture_loaders.h"
+#include "picture_path.h"
+#include "resource.h"
+#include "win32_viewer.h"
+
+namespace {
+
+// Whether the file can be opened for reading (a folder or a missing file cannot).
+bool canOpenForReading(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+HBITMAP loadPicture(const std::string& path, HDC dc, HWND control) {
+    switch (pictureKindOf(pictureExtension(path))) {
+        case PictureKind::Jpeg: return loadJpeg(path.c_str(), dc, control);
+        case PictureKind::Gif: return decodeGif(path.c_str(), dc, control);
+        case PictureKind::Bmp:
+            return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        case PictureKind::None: break;
+    }
+    return nullptr;
+}
+
+// The bitmap's natural size as the platform reports it (header only, no pixels).
+bool bitmapSize(HDC dc, HBITMAP bitmap, int* width, int* height) {
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];  // room in case a colour table is written too
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    if (!GetDIBits(dc, bitmap, 0, 0, nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS)) return false;
+    *width = info.header.biWidth;
+    *height = info.header.biHeight;
+    return true;
+}
+
+// A copy of `picture` stretched to the fitted size, dropping rows and columns without blending.
+HBITMAP scaledCopy(HBITMAP picture, int width, int height, const PictureFit& fit) {
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ previousSource = SelectObject(source, picture);
+    HBITMAP scaled = CreateCompatibleBitmap(source, fit.width, fit.height);
+    HDC target = CreateCompatibleDC(source);
+    if (scaled) {
+        HGDIOBJ previousTarget = SelectObject(target, scaled);
+        SetStretchBltMode(source, COLORONCOLOR);
+        SetStretchBltMode(target, COLORONCOLOR);
+        StretchBlt(target, 0, 0, fit.width, fit.height, source, 0, 0, width, height, SRCCOPY);
+        SelectObject(target, previousTarget);
+    }
+    SelectObject(source, previousSource);
+    DeleteDC(target);
+    DeleteDC(source);
+    return scaled;
+}
+
+// Fits the loaded picture to the screen, scales it when needed and turns the window into the
+// picture window. False when the picture has no size or cannot be scaled.
+bool fitAndShow(HWND window, HWND control, HDC dc) {
+    int width = 0;
+    int height = 0;
+    if (!bitmapSize(dc, viewerState.currentPicture, &width, &height) || !pictureHasSize(width, height)) {
+        releaseCurrentPicture(window);
+        return false;
+    }
+    RECT screen;
+    GetClientRect(GetDesktopWindow(), &screen);
+    RECT windowRect;
+    RECT clientRect;
+    GetWindowRect(window, &windowRect);
+    GetClientRect(window, &clientRect);
+    const PictureFit fit = fitPicture(width, height, screen.right, screen.bottom,
+                                      windowRect.right - clientRect.right - windowRect.left,
+                                      windowRect.bottom - clientRect.bottom - windowRect.top);
+    if (fit.scaled) {
+        HBITMAP scaled = scaledCopy(viewerState.currentPicture, width, height, fit);
+        releaseCurrentPicture(window);
+        if (!scaled) return false;
+        viewerState.currentPicture = scaled;
+    }
+    MoveWindow(window, fit.windowX, fit.windowY, fit.windowWidth, fit.windowHeight, TRUE);
+    SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(viewerState.currentPicture));
+    for (int id : {IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS, IDC_HELP_UNINSTALL, IDC_ABOUT, IDC_REGISTER,
+                   IDC_UNREGISTER, IDC_CLOSE}) {
+        ShowWindow(GetDlgItem(window, id), SW_HIDE);
+    }
+    ShowWindow(control, SW_SHOW);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    return true;
+}
+
+bool loadAndShow(HWND window, const std::string& picture) {
+    SetWindowTextA(window, picture.c_str());
+    HWND control = GetDlgItem(window, IDC_PICTURE);
+    HDC dc = GetDC(control);
+    releaseCurrentPicture(window);
+    viewerState.currentPicture = loadPicture(picture, dc, control);
+    const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc);
+    ReleaseDC(control, dc);
+    return shown;
+}
+
+}  // namespace
+
+void releaseCurrentPicture(HWND window) {
+    if (!viewerState.currentPicture) return;
+    SendDlgItemMessageA(window, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    DeleteObject(viewerState.currentPicture);
+    viewerState.currentPicture = nullptr;
+}
+
+bool showPicture(HWND window, const std::string& path, bool moveCursor) {
+    POINT savedCursor{};
+    GetCursorPos(&savedCursor);
+    RECT windowRect;
+    GetWindowRect(window, &windowRect);
+    if (moveCursor) SetCursorPos(windowRect.left + 50, windowRect.top + 50);
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+
+    const std::string picture = normalizePicturePath(path);
+    const bool shown = canOpenForReading(picture) && loadAndShow(window, picture);
+
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    SetCursorPos(savedCursor.x, savedCursor.y);
+    return shown;
+}
