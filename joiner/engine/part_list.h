@@ -1,0 +1,54 @@
+#pragma once
+// The ordered list of part files; list order is join order.
+#include "join_options.h"
+#include "path_collation.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class PartStatus : std::uint8_t { Ok, CannotOpenForWriting, CannotOpenForReading };
+
+struct PartEntry {
+    std::uint64_t size = 0;
+    std::uint32_t ordinal = 0;
+    PartStatus status = PartStatus::Ok;
+    std::wstring path;
+    std::wstring sizeText;
+};
+
+struct PartNode {
+    PartEntry entry;
+    PartNode* previous = nullptr;
+    PartNode* next = nullptr;
+};
+
+// Owns its nodes; not copyable.
+struct PartList {
+    PartNode* first = nullptr;
+    PartNode* last = nullptr;
+    std::uint32_t count = 0;
+    PathCollation collate = comparePathsPlatform;
+
+    PartList() = default;
+    PartList(const PartList&) = delete;
+    PartList& operator=(const PartList&) = delete;
+    ~PartList();
+};
+
+constexpr std::int32_t InsertAtEnd = -1;
+constexpr std::uint64_t SizeUnknown = ~std::uint64_t{0};
+
+// The placement rule is read from options.autoSort and options.sortByLastNumberOnly.
+void insertPart(PartList& list, const std::wstring& path, std::uint64_t size, PartStatus status,
+                std::int32_t position, const JoinOptions& options);
+// Stable sort by the key that options.sortByLastNumberOnly chooses; true when the first entry changed.
+bool sortParts(PartList& list, const JoinOptions& options);
+void swapEntries(PartList& list, std::int32_t i, std::int32_t j);
+void removeAt(PartList& list, std::int32_t i);
+void clear(PartList& list);
+PartEntry* entryAt(const PartList& list, std::int32_t i);
+
+// Texts of a status: the tooltip's long form and the Status column's short form.
+const wchar_t* partStatusLongText(PartStatus status);
+const wchar_t* partStatusColumnText(PartStatus status);

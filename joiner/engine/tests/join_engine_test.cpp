@@ -1,0 +1,593 @@
+#include "join_engine.h"
+
+#include "hashes.h"
+#include "recording_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Faults injected below the engine, through its file operations record.
+struct FaultPlan {
+    std::wstring failOpenFor;           // opening this path fails
+    std::wstring readErrorIn;           // reading this path fails...
+    int readErrorAfterBlocks = 0;       // ...after this many good blocks
+    std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
+    bool closeOutputFails = false;
+    std::map<FileHandle, std::wstring> openPaths;
+    std::map<FileHandle, int> blocksRead;
+    FileHandle output = InvalidFile;
+    std::int64_t written = 0;
+    std::vector<std::wstring> removed;
+};
+
+FaultPlan plan;
+
+FileHandle trackOpen(const std::wstring& path, FileHandle handle) {
+    if (handle != InvalidFile) plan.openPaths[handle] = path;
+    return handle;
+}
+
+FileOps faultyFiles() {
+    FileOps ops;
+    ops.openForReading = [](const std::wstring& path) {
+        return path == plan.failOpenFor ? InvalidFile : trackOpen(path, openFileForReading(path));
+    };
+    ops.openForReadWrite = [](const std::wstring& path) {
+        if (path == plan.failOpenFor) return InvalidFile;
+        plan.output = trackOpen(path, openFileForReadWrite(path));
+        return plan.output;
+    };
+    ops.createAlways = [](const std::wstring& path) {
+        if (path == plan.failOpenFor) return InvalidFile;
+        plan.output = trackOpen(path, createFileAlways(path));
+        return plan.output;
+    };
+    ops.read = [](FileHandle file, void* buffer, std::uint32_t length) -> std::int64_t {
+        if (plan.openPaths[file] == plan.readErrorIn && plan.blocksRead[file]++ >= plan.readErrorAfterBlocks) {
+            return -1;
+        }
+        return readFileBlock(file, buffer, length);
+    };
+    ops.write = [](FileHandle file, const void* buffer, std::uint32_t length) -> std::int64_t {
+        if (plan.writeLimit >= 0 && plan.written + length > plan.writeLimit) {
+            length = static_cast<std::uint32_t>(plan.writeLimit - plan.written);  // a full disk takes what fits
+        }
+        std::int64_t put = writeFileBlock(file, buffer, length);
+        if (put > 0) plan.written += put;
+        return put;
+    };
+    ops.close = [](FileHandle file) {
+        bool ok = closeFile(file);
+        return file == plan.output && plan.closeOutputFails ? false : ok;
+    };
+    ops.remove = [](const std::wstring& path) {
+        plan.removed.push_back(path);
+        return deleteFileAt(path);
+    };
+    return ops;
+}
+
+std::string bytesOf(std::size_t length, char seed) {
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(seed + i * 7 + (i >> 9));
+    return text;
+}
+
+class JoinTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        plan = FaultPlan{};
+        files = faultyFiles();
+        folder = fs::temp_directory_path() /
+                 ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // Table tests run SetUp again for each row.
+        window = RecordingWindow{};
+        clear(parts);
+        state.stopRequested = false;
+        state.joinRunning = false;
+        window.parts = &parts;
+        window.outputPath = path("joined.bin");
+        window.options.testMissingParts = false;
+        window.options.testPartSizes = false;
+        state.parts = &parts;
+        state.window = recordingOps(window);
+        state.files = &files;
+    }
+    void TearDown() override {
+        if (state.workerThread) waitForWorkerThread(state.workerThread);
+        releaseJoinThread(state);
+        fs::remove_all(folder);
+    }
+
+    std::wstring path(const std::string& name) const { return (folder / name).wstring(); }
+
+    void writeFile(const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+    }
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A part on disk and in the list, with its recorded size (its real size unless told).
+    void addPart(const std::string& name, const std::string& content, std::int64_t recordedSize = -1) {
+        writeFile(name, content);
+        JoinOptions manual;
+        manual.autoSort = false;
+        insertPart(parts, path(name), recordedSize < 0 ? content.size() : static_cast<std::uint64_t>(recordedSize),
+                   PartStatus::Ok, InsertAtEnd, manual);
+    }
+    void runOnWorker() {
+        startJoin(state);
+        ASSERT_NE(state.workerThread, nullptr);
+        waitForWorkerThread(state.workerThread);
+    }
+
+    fs::path folder;
+    FileOps files;
+    PartList parts;
+    RecordingWindow window;
+    JoinState state;
+};
+
+TEST_F(JoinTest, NewOutputHoldsThePartsInListOrder) {
+    std::string a = bytesOf(70000, 'a'), b = bytesOf(3, 'b'), c = bytesOf(65536, 'c');
+    addPart("x.002", b);
+    addPart("x.001", a);
+    addPart("x.003", c);
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(readFile("joined.bin"), b + a + c);
+    EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{L"status blue timed: Files joined successfully!"});
+    EXPECT_TRUE(window.called(L"removeAll"));
+    EXPECT_EQ(parts.count, 0u);
+    EXPECT_TRUE(window.crcText.empty());  // hashes are off before the settings file
+    EXPECT_EQ(window.taskbarValues.front(), 0u);
+    EXPECT_EQ(window.progress.back(), 1000u);
+}
+
+TEST_F(JoinTest, TheSameFileTwiceIsJoinedTwice) {
+    addPart("x.001", "ab");
+    addPart("x.001", "ab");
+    runJoin(state);
+    EXPECT_EQ(readFile("joined.bin"), "abab");
+}
+
+TEST_F(JoinTest, RefusalsAndFailuresWithTheirStatusLines) {
+    struct Case {
+        const char* name;
+        std::function<void(JoinTest&)> arrange;
+        std::wstring statusLine;
+        const char* outputAfter;  // nullptr: no output file
+        PartStatus secondStatus;
+    };
+    const std::string a = bytesOf(100000, 'a'), b = bytesOf(5000, 'b');
+    std::vector<Case> cases = {
+        {"empty output path", [](JoinTest& t) { t.window.outputPath.clear(); },
+         L"status red timed: Save As file path not specified!", nullptr, PartStatus::Ok},
+        {"output cannot be created", [](JoinTest& t) { t.window.outputPath = t.path("missing/joined.bin"); },
+         L"status red timed: File cannot be created!", nullptr, PartStatus::Ok},
+        {"overwrite refused",
+         [](JoinTest& t) {
+             t.writeFile("joined.bin", "keep");
+             t.window.answers = {7};
+         },
+         L"statusText: Ready", "keep", PartStatus::Ok},
+        {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.002"); },
+         L"status red timed: File cannot be opened!", "a", PartStatus::CannotOpenForReading},
+        {"part unreadable", [](JoinTest& t) { plan.failOpenFor = t.path("x.002"); },
+         L"status red timed: File cannot be opened!", "a", PartStatus::CannotOpenForReading},
+        {"read error in a part",
+         [](JoinTest& t) {
+             plan.readErrorIn = t.path("x.001");
+             plan.readErrorAfterBlocks = 1;
+         },
+         L"status red timed: File read failed!", "a0", PartStatus::Ok},
+        {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 10; },
+         L"status red timed: File write failed! Disk space low?", "a1", PartStatus::Ok},
+        {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
+         L"status red timed: File write failed! Disk space low?", "ab", PartStatus::Ok},
+        {"output is a part by another spelling",
+         [](JoinTest& t) { t.window.outputPath = (t.folder / "." / "x.002").wstring(); },
+         L"status red timed: Output file is one of the parts to join!", nullptr, PartStatus::Ok},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", a);
+        addPart("x.002", b);
+        c.arrange(*this);
+        EXPECT_FALSE(runJoin(state));
+        std::vector<std::wstring> statuses = window.callsStartingWith(L"status");
+        ASSERT_EQ(statuses.size(), 1u);
+        EXPECT_EQ(statuses[0], c.statusLine);
+        EXPECT_FALSE(window.called(L"removeAll"));
+        EXPECT_TRUE(window.crcText.empty());
+        EXPECT_EQ(parts.count, 2u);
+        EXPECT_EQ(entryAt(parts, 1)->status, c.secondStatus);
+        // Nothing of a part is lost.
+        if (fs::exists(folder / "x.002")) EXPECT_EQ(readFile("x.002"), b);
+        EXPECT_EQ(readFile("x.001"), a);
+        std::string expected;
+        if (!c.outputAfter) {
+            EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+            continue;
+        }
+        std::string what = c.outputAfter;
+        if (what == "keep") expected = "keep";
+        if (what == "a") expected = a;
+        if (what == "a0") expected = a.substr(0, 65536);
+        if (what == "a1") expected = a.substr(0, 65536 + 10);
+        if (what == "ab") expected = a + b;
+        EXPECT_EQ(readFile("joined.bin"), expected);
+    }
+}
+
+TEST_F(JoinTest, ReadErrorMarksThePart) {
+    addPart("x.001", bytesOf(10, 'a'));
+    addPart("x.002", bytesOf(10, 'b'));
+    plan.readErrorIn = path("x.002");
+    runJoin(state);
+    EXPECT_EQ(entryAt(parts, 1)->status, PartStatus::CannotOpenForReading);
+    EXPECT_FALSE(window.called(L"status blue timed: Files joined successfully!"));
+}
+
+TEST_F(JoinTest, OverwriteQuestionThenTruncation) {
+    writeFile("joined.bin", std::string(50, 'z'));
+    addPart("x.001", "12");
+    addPart("x.002", "34");
+    runJoin(state);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, L"Output file already exists. Do you wish to overwrite file?");
+    EXPECT_EQ(window.boxes[0].caption, L"File Already Exists");
+    EXPECT_EQ(window.boxes[0].style, BoxYesNo | BoxIconQuestion | BoxDefaultButton2);
+    EXPECT_TRUE(window.boxes[0].ownedByMain);
+    EXPECT_EQ(readFile("joined.bin"), "1234");
+}
+
+TEST_F(JoinTest, DeclinedPreJoinCheckOpensNothing) {
+    window.options.testMissingParts = true;
+    addPart("film.001", "1");
+    addPart("film.003", "3");
+    window.answers = {7};
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(window.calls, (std::vector<std::wstring>{L"box: Test Missing Parts", L"resetStatus"}));
+    EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+}
+
+TEST_F(JoinTest, HashesOnlyWhenEnabledAndNotExiting) {
+    struct Case {
+        bool hashDisabled, exitWhenDone, crc, md5;
+        bool crcShown, md5Shown, result;
+    } cases[] = {
+        {false, false, true, true, true, true, false},
+        {false, false, true, false, true, false, false},
+        {false, false, false, true, false, true, false},
+        {true, false, true, true, false, false, false},
+        {false, true, true, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        addPart("x.001", "1234");
+        addPart("x.002", "56789");
+        window.options.hashDisabled = c.hashDisabled;
+        window.options.exitWhenDone = c.exitWhenDone;
+        window.options.computeCrc32 = c.crc;
+        window.options.computeMd5 = c.md5;
+        EXPECT_EQ(runJoin(state), c.result);
+        EXPECT_EQ(window.crcText, c.crcShown ? L"cbf43926" : L"");
+        EXPECT_EQ(window.md5Text, c.md5Shown ? L"25f9e794323b453885f5181f1b624d0b" : L"");
+    }
+}
+
+TEST_F(JoinTest, ZeroSizePartsGiveAnEmptyOutputAndEmptyInputHashes) {
+    addPart("x.001", "");
+    addPart("x.002", "");
+    window.options.hashDisabled = false;
+    window.options.computeCrc32 = true;
+    window.options.computeMd5 = true;
+    runJoin(state);
+    EXPECT_TRUE(fs::exists(folder / "joined.bin"));
+    EXPECT_EQ(readFile("joined.bin"), "");
+    EXPECT_TRUE(window.progress.empty());
+    EXPECT_EQ(window.taskbarValues, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(window.crcText, L"00000000");
+    EXPECT_EQ(window.md5Text, L"d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_TRUE(window.called(L"status blue timed: Files joined successfully!"));
+}
+
+TEST_F(JoinTest, PermilleFromRecordedSizesOnlyWhenItChanges) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::int64_t>> parts;  // real size, recorded size
+        std::vector<std::uint32_t> progress;
+    } cases[] = {
+        {"two blocks", {{65536, -1}, {65536, -1}}, {500, 1000}},
+        {"short blocks", {{1000, -1}, {3000, -1}}, {250, 1000}},
+        {"grown part passes 1000", {{65536, -1}, {65536, 32768}}, {666, 1333}},
+        {"same permille twice reported once", {{1, -1}, {1, -1}, {4000, -1}}, {1000}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        char name[] = "x.000";
+        for (const auto& [real, recorded] : c.parts) {
+            ++name[4];
+            addPart(name, bytesOf(real, name[4]), recorded);
+        }
+        runJoin(state);
+        EXPECT_EQ(window.progress, c.progress) << c.name;
+        std::vector<std::uint32_t> taskbar = {0};
+        taskbar.insert(taskbar.end(), c.progress.begin(), c.progress.end());
+        EXPECT_EQ(window.taskbarValues, taskbar) << c.name;
+    }
+}
+
+TEST_F(JoinTest, AppendModeHashesEqualANewOutputJoin) {
+    std::string a = bytesOf(70001, 'a'), b = bytesOf(65536 * 2 + 5, 'b'), c = bytesOf(17, 'c');
+    for (const char* name : {"new", "append"}) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        addPart("x.001", a);
+        addPart("x.002", b);
+        addPart("x.003", c);
+        window.options.hashDisabled = false;
+        window.options.computeCrc32 = true;
+        window.options.computeMd5 = true;
+        window.options.appendToFirst = std::string(name) == "append";
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        runJoin(state);
+        Crc32State crc = crc32Begin();
+        Md5Context md5;
+        md5Begin(md5);
+        std::string whole = a + b + c;
+        crc32Update(crc, whole.data(), static_cast<std::uint32_t>(whole.size()));
+        md5Update(md5, whole.data(), static_cast<std::uint32_t>(whole.size()));
+        std::string crcText = crc32Text(crc);
+        EXPECT_EQ(window.crcText, std::wstring(crcText.begin(), crcText.end()));
+        std::string md5Text = md5FinalText(md5);
+        EXPECT_EQ(window.md5Text, std::wstring(md5Text.begin(), md5Text.end()));
+        if (window.options.appendToFirst) {
+            EXPECT_EQ(readFile("x.001"), whole);
+            EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+            // Progress counts the appended parts only.
+            EXPECT_EQ(window.progress.back(), 1000u);
+            EXPECT_EQ(plan.removed, (std::vector<std::wstring>{path("x.002"), path("x.003")}));
+        } else {
+            EXPECT_EQ(readFile("joined.bin"), whole);
+            EXPECT_EQ(plan.removed, (std::vector<std::wstring>{path("x.001"), path("x.002"), path("x.003")}));
+        }
+    }
+}
+
+TEST_F(JoinTest, AppendModeWithoutHashesOnlyAppends) {
+    addPart("x.001", "head");
+    addPart("x.002", "tail");
+    window.options.appendToFirst = true;
+    window.options.openFolderWhenDone = true;
+    runJoin(state);
+    EXPECT_EQ(readFile("x.001"), "headtail");
+    EXPECT_TRUE(window.called(L"shellOpen explorer [/n, /select,\"" + path("x.001") + L"\"]"));
+}
+
+TEST_F(JoinTest, AppendModeFailures) {
+    struct Case {
+        const char* name;
+        std::function<void(JoinTest&)> arrange;
+        std::wstring statusLine;
+        PartStatus firstStatus;
+    } cases[] = {
+        {"first cannot be opened", [](JoinTest& t) { plan.failOpenFor = t.path("x.001"); },
+         L"status red timed: File cannot be opened!", PartStatus::CannotOpenForWriting},
+        {"first repeated later", [](JoinTest& t) { t.addPart("x.001", "head"); },
+         L"status red timed: The first file is in the list again as a later part!", PartStatus::Ok},
+        {"read error while hashing the first",
+         [](JoinTest& t) {
+             plan.readErrorIn = t.path("x.001");
+             t.window.options.hashDisabled = false;
+             t.window.options.computeMd5 = true;
+         },
+         L"status red timed: File read failed!", PartStatus::CannotOpenForReading},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", "head");
+        addPart("x.002", "tail");
+        window.options.appendToFirst = true;
+        c.arrange(*this);
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_EQ(entryAt(parts, 0)->status, c.firstStatus);
+        EXPECT_EQ(readFile("x.001"), "head");
+    }
+}
+
+TEST_F(JoinTest, StopEndsWithinOneBlockAndWritesNotThatBlock) {
+    addPart("x.001", bytesOf(65536 * 3, 'a'));
+    addPart("x.002", bytesOf(10, 'b'));
+    window.options.hashDisabled = false;
+    window.options.computeCrc32 = true;
+    window.options.deletePartsWhenDone = true;
+    window.onProgress = [this](std::uint32_t) {
+        if (window.progress.size() == 2) state.stopRequested = true;
+    };
+    EXPECT_FALSE(runJoin(state));
+    // The first block was written; the second was read, then the stop was seen.
+    EXPECT_EQ(readFile("joined.bin"), bytesOf(65536, 'a'));
+    EXPECT_EQ(window.progress.size(), 2u);
+    EXPECT_TRUE(window.called(L"resetStatus"));
+    EXPECT_TRUE(window.callsStartingWith(L"status").empty());
+    EXPECT_TRUE(window.crcText.empty());
+    EXPECT_TRUE(plan.removed.empty());
+    EXPECT_EQ(parts.count, 2u);
+}
+
+TEST_F(JoinTest, StopBetweenPartsLeavesTheLoop) {
+    addPart("x.001", "aaaa");
+    addPart("x.002", "bbbb");
+    addPart("x.003", "cccc");
+    window.onProgress = [this](std::uint32_t permille) {
+        if (permille >= 666) state.stopRequested = true;
+    };
+    runJoin(state);
+    // The stop came with the second part's block, which is not written; the third part is not read.
+    EXPECT_EQ(readFile("joined.bin"), "aaaa");
+    EXPECT_EQ(window.progress, (std::vector<std::uint32_t>{333, 666}));
+}
+
+TEST_F(JoinTest, AfterJoinActionsInTheirOrder) {
+    addPart("x.001", "12345");
+    addPart("x,2 root,C.002", "6789");
+    window.outputPath = path("out, e,x.bin");
+    window.options.hashDisabled = false;
+    window.options.computeCrc32 = true;
+    window.options.computeMd5 = true;
+    window.options.openFolderWhenDone = true;
+    window.options.openOutputWhenDone = true;
+    window.options.deletePartsWhenDone = true;
+    runJoin(state);
+    const std::wstring out = path("out, e,x.bin");
+    std::vector<std::wstring> expectedTail = {
+        L"crc: cbf43926",
+        L"md5: 25f9e794323b453885f5181f1b624d0b",
+        L"status blue timed: Files joined successfully!",
+        L"shellOpen explorer [/n, /select,\"" + out + L"\"]",
+        L"shellOpen " + out + L" []",
+        L"recycle",
+        L"removeAll",
+    };
+    ASSERT_GE(window.calls.size(), expectedTail.size());
+    EXPECT_EQ(std::vector<std::wstring>(window.calls.end() - expectedTail.size(), window.calls.end()), expectedTail);
+    ASSERT_EQ(window.recycleRequests.size(), 1u);
+    EXPECT_EQ(window.recycleRequests[0], path("x.001") + L'\0' + path("x,2 root,C.002") + L'\0' + L'\0');
+    EXPECT_TRUE(plan.removed.empty());
+}
+
+TEST_F(JoinTest, SuccessIsUntimedWhenTheListStays) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    window.options.clearListAfterJoin = false;
+    runJoin(state);
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status blue untimed: Files joined successfully!"});
+    EXPECT_FALSE(window.called(L"removeAll"));
+    EXPECT_EQ(parts.count, 2u);
+}
+
+TEST_F(JoinTest, LaterOptionsAreReadAfterTheCopy) {
+    addPart("x.001", bytesOf(65536, 'a'));
+    addPart("x.002", bytesOf(65536, 'b'));
+    window.options.hashDisabled = false;
+    // Changed while the copy runs: the delete applies, the hash choice does not.
+    window.onProgress = [this](std::uint32_t) {
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        window.options.computeCrc32 = true;
+        window.options.clearListAfterJoin = false;
+    };
+    runJoin(state);
+    EXPECT_TRUE(window.crcText.empty());
+    EXPECT_FALSE(fs::exists(folder / "x.001"));
+    EXPECT_FALSE(fs::exists(folder / "x.002"));
+    EXPECT_FALSE(window.called(L"removeAll"));
+}
+
+TEST_F(JoinTest, FolderParametersQuoteThePath) {
+    EXPECT_EQ(folderSelectParameters(L"D:\\a, /root,C:\\x.bin"), L"/n, /select,\"D:\\a, /root,C:\\x.bin\"");
+}
+
+TEST_F(JoinTest, StartJoinRefusesShortLists) {
+    int threadsStarted = 0;
+    static int* counter;
+    counter = &threadsStarted;
+    state.startThread = [](WorkerEntry, void*) -> WorkerThread* {
+        ++*counter;
+        return nullptr;
+    };
+    startJoin(state);
+    addPart("x.001", "1");
+    startJoin(state);
+    EXPECT_EQ(threadsStarted, 0);
+    EXPECT_EQ(window.calls, (std::vector<std::wstring>{
+                                L"taskbar indeterminate", L"status red timed: List is empty, no files to join!",
+                                L"taskbar none", L"taskbar indeterminate",
+                                L"status red timed: You have only one file in list!", L"taskbar none"}));
+    EXPECT_FALSE(state.joinRunning);
+}
+
+TEST_F(JoinTest, ThreadCreationFailureLeavesTheWindowIdle) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    state.startThread = [](WorkerEntry, void*) -> WorkerThread* { return nullptr; };
+    startJoin(state);
+    EXPECT_FALSE(state.joinRunning);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    EXPECT_EQ(window.boxes[0].text, L"Can't create thread :(");
+    EXPECT_EQ(window.boxes[0].caption, L"Seamwright");
+    EXPECT_EQ(window.boxes[0].style, BoxTopmost | BoxIconError);
+    EXPECT_FALSE(window.boxes[0].ownedByMain);
+    EXPECT_EQ(window.calls.back(), L"taskbar none");
+}
+
+TEST_F(JoinTest, WorkerThreadFramesTheJoin) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    runOnWorker();
+    EXPECT_FALSE(state.joinRunning);
+    std::vector<std::wstring> start(window.calls.begin(), window.calls.begin() + 7);
+    EXPECT_EQ(start, (std::vector<std::wstring>{L"taskbar indeterminate", L"progress 0", L"crc: ", L"md5: ",
+                                                L"controls joining", L"statusText: Joining...", L"taskbarValue 0"}));
+    std::vector<std::wstring> end(window.calls.end() - 3, window.calls.end());
+    EXPECT_EQ(end, (std::vector<std::wstring>{L"redrawList", L"taskbar none", L"controls idle"}));
+    EXPECT_EQ(readFile("joined.bin"), "12");
+}
+
+TEST_F(JoinTest, ExitWhenDoneClosesAfterTheJoinEnded) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    window.options.exitWhenDone = true;
+    window.options.openOutputWhenDone = true;
+    runOnWorker();
+    EXPECT_EQ(window.calls.back(), L"closeWindow");
+    EXPECT_FALSE(state.joinRunning);
+}
+
+TEST_F(JoinTest, FailedJoinDoesNotCloseEvenWithExitWhenDone) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    window.options.exitWhenDone = true;
+    plan.failOpenFor = path("x.002");
+    runOnWorker();
+    EXPECT_FALSE(window.called(L"closeWindow"));
+    EXPECT_EQ(window.calls.back(), L"controls idle");
+}
+
+TEST_F(JoinTest, JoinPressedDuringAJoinAsksToStop) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    state.joinRunning = true;  // as if a worker were running
+    startJoin(state);
+    EXPECT_TRUE(state.stopRequested);
+    EXPECT_EQ(window.calls, std::vector<std::wstring>{L"taskbar indeterminate"});
+    state.joinRunning = false;
+    // The next join clears the request before it starts.
+    runOnWorker();
+    EXPECT_FALSE(state.stopRequested);
+    EXPECT_EQ(readFile("joined.bin"), "12");
+}
+
+}  // namespace

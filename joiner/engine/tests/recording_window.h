@@ -1,0 +1,37 @@
+#pragma once
+// A stand-in for the main window that records every operation the engine asks for, in order.
+#include "part_list.h"
+#include "window_ops.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct RecordedBox {
+    std::wstring text;
+    std::wstring caption;
+    std::uint32_t style;
+    bool ownedByMain;
+};
+
+struct RecordingWindow {
+    JoinOptions options;
+    std::wstring outputPath;
+    PartList* parts = nullptr;  // removeAllForced clears it
+    std::vector<int> answers;   // message box answers in turn; Yes once they run out
+    std::size_t answered = 0;
+
+    std::vector<std::wstring> calls;  // one line per operation, e.g. "status red timed: Ready"
+    std::vector<RecordedBox> boxes;
+    std::vector<std::uint32_t> progress;
+    std::vector<std::uint32_t> taskbarValues;
+    std::wstring crcText, md5Text;
+    std::vector<std::wstring> recycleRequests;
+    std::function<void(std::uint32_t permille)> onProgress;  // lets a test act in the middle of a copy
+
+    // Lines that start with prefix, in order.
+    std::vector<std::wstring> callsStartingWith(const std::wstring& prefix) const;
+    bool called(const std::wstring& line) const;
+};
+
+JoinWindowOps recordingOps(RecordingWindow& window);

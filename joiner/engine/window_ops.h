@@ -1,0 +1,57 @@
+#pragma once
+// What the join needs of the main window. The worker thread calls these; the real window carries
+// each one out on its own thread (and returns when it is done), tests record them.
+#include "join_options.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Status line colours as Windows colour values (0x00BBGGRR).
+constexpr std::uint32_t StatusBlack = 0x00000000;
+constexpr std::uint32_t StatusRed = 0x000000FF;
+constexpr std::uint32_t StatusBlue = 0x00FF0000;
+
+// Message box styles and answers, the Win32 values of MB_* and IDYES.
+constexpr std::uint32_t BoxYesNo = 0x00000004;
+constexpr std::uint32_t BoxIconError = 0x00000010;
+constexpr std::uint32_t BoxIconQuestion = 0x00000020;
+constexpr std::uint32_t BoxIconWarning = 0x00000030;
+constexpr std::uint32_t BoxIconInformation = 0x00000040;
+constexpr std::uint32_t BoxDefaultButton2 = 0x00000100;
+constexpr std::uint32_t BoxTopmost = 0x00040000;
+constexpr int BoxAnswerYes = 6;
+
+// Taskbar button progress states, the Win32 values of TBPF_*.
+enum class TaskbarState : std::uint32_t { NoProgress = 0, Indeterminate = 1 };
+
+struct JoinWindowOps {
+    // The options as the controls show them at this moment.
+    std::function<JoinOptions()> readOptions;
+    // Text of the output path field.
+    std::function<std::wstring()> readOutputPath;
+    std::function<void(const std::wstring& text, std::uint32_t colour, bool timed)> showStatus;
+    std::function<void()> resetStatus;
+    // Sets the status text only; colour and any running timeout stay.
+    std::function<void(const std::wstring& text)> setStatusText;
+    std::function<void(bool idle)> setControlsIdle;
+    std::function<void(std::uint32_t permille)> setProgress;
+    std::function<void(const std::wstring& text)> setCrcText;
+    std::function<void(const std::wstring& text)> setMd5Text;
+    // Redraws every row of the list view and updates it at once.
+    std::function<void()> redrawList;
+    std::function<void(TaskbarState state)> setTaskbarState;
+    std::function<void(std::uint32_t permille)> setTaskbarValue;
+    // Empties the list view, the part list and the output path field, even while a join runs.
+    std::function<void()> removeAllForced;
+    // Posts WM_CLOSE to the main window.
+    std::function<void()> closeWindow;
+    // A message box owned by the main window (ownedByMain) or without owner; returns the answer.
+    std::function<int(const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool ownedByMain)>
+        messageBox;
+    // ShellExecuteW (main window, default verb, file, parameters or none, no folder, SW_SHOWNORMAL).
+    std::function<void(const std::wstring& file, const std::wstring& parameters)> shellOpen;
+    // One SHFileOperationW FO_DELETE request, no owner, FOF_ALLOWUNDO | FOF_NOCONFIRMATION |
+    // FOF_WANTNUKEWARNING; the paths each end with a NUL and one more NUL follows the last.
+    std::function<void(const std::wstring& nulSeparatedPaths)> recycleFiles;
+};
