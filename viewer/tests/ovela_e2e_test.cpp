@@ -1,0 +1,439 @@
+// The viewer driven like a user: command lines, keys, drops, mouse messages and the registry.
+#include "e2e_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "resource.h"
+
+namespace {
+
+using namespace e2e;
+
+using PixelRule = std::function<uint32_t(int x, int y)>;  // 0x00RRGGBB
+
+// A 24-bit BMP file with the picture's top row first in `rule` terms.
+std::string bmpFile(int width, int height, const PixelRule& rule) {
+    const uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
+    const uint32_t dataSize = stride * uint32_t(height);
+    std::string bytes(54 + dataSize, '\0');
+    auto put = [&](size_t at, uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, 54 + dataSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, dataSize, 4);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = 54 + size_t(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) put(row + 3 * size_t(x), rule(x, y), 3);
+    }
+    return bytes;
+}
+
+PixelRule solid(uint32_t colour) {
+    return [colour](int, int) { return colour; };
+}
+
+uint32_t pattern(int x, int y) { return rgb(uint8_t(x * 7), uint8_t(y * 5), uint8_t((x + y) * 3)); }
+
+Capture expectedCapture(int width, int height, const PixelRule& rule) {
+    Capture capture;
+    capture.width = width;
+    capture.height = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) capture.pixels.push_back(rule(x, y));
+    }
+    return capture;
+}
+
+struct Ovela {
+    Process process;
+    HWND window = nullptr;
+};
+
+// Starts the viewer with the given argument text and waits for its main window.
+bool startOvela(Ovela& ovela, const std::wstring& arguments) {
+    if (!startProgram(ovela.process, commandLineFor(L"ovela.exe", arguments))) return false;
+    ovela.window = waitForWindow(ovela.process.processId, {L"#32770", L"Ovela"});
+    return ovela.window != nullptr;
+}
+
+RECT windowRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+void expectWindowAt(HWND window, int x, int y, int width, int height) {
+    const RECT rect = windowRect(window);
+    EXPECT_EQ(rect.left, x);
+    EXPECT_EQ(rect.top, y);
+    EXPECT_EQ(rect.right - rect.left, width);
+    EXPECT_EQ(rect.bottom - rect.top, height);
+}
+
+bool isSetupPanel(HWND window) {
+    for (int id : {IDC_ABOUT, IDC_REGISTER, IDC_UNREGISTER, IDC_CLOSE, IDC_HELP_INSTALL, IDC_HELP_USAGE,
+                   IDC_HELP_KEYS, IDC_HELP_UNINSTALL}) {
+        if (!IsWindowVisible(controlById(window, id))) return false;
+    }
+    return true;
+}
+
+bool windowWidthIs(HWND window, int width) {
+    return waitUntil([&] {
+        const RECT rect = windowRect(window);
+        return rect.right - rect.left == width;
+    });
+}
+
+// Waits until the window's client area has been painted to satisfy `check`.
+bool clientShows(HWND window, const std::function<bool(const Capture&)>& check) {
+    return waitUntil([&] {
+        Capture shown;
+        return captureClient(window, shown) && check(shown);
+    });
+}
+
+bool clientEquals(HWND window, const Capture& expected) {
+    return clientShows(window, [&](const Capture& shown) { return countDifferentPixels(shown, expected) == 0; });
+}
+
+// Lets a posted message that should change nothing be handled before looking.
+void settle() { Sleep(300); }
+
+TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    EXPECT_TRUE(isSetupPanel(ovela.window));
+    EXPECT_EQ(windowText(controlById(ovela.window, IDC_REGISTER)), L"&Register Files Types");
+    EXPECT_EQ(windowText(controlById(ovela.window, IDC_HELP_KEYS)),
+              L"Go to next or previous picture in directory using left and right arrow keys.");
+
+    for (int closeWith : {IDOK, IDCANCEL}) {
+        ASSERT_TRUE(postCommand(ovela.window, IDC_ABOUT));
+        HWND about = waitForDialog(ovela.process.processId, L"About Ovela...", ovela.window);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(windowText(controlById(about, IDC_EMAIL)), L"ovela@tandrell.example");
+        EXPECT_EQ(windowText(controlById(about, IDC_ABOUT_TEXT)).rfind(L"Ovela version 1.7\n", 0), 0u);
+        if (closeWith == IDOK) {
+            ASSERT_TRUE(answerMessageBox(about, IDOK));
+        } else {
+            ASSERT_TRUE(PostMessageW(about, WM_CLOSE, 0, 0));
+        }
+        EXPECT_TRUE(waitForWindowGone(about));
+    }
+    EXPECT_TRUE(isRunning(ovela.process));
+    EXPECT_TRUE(isSetupPanel(ovela.window));
+
+    // The arrow keys have no folder to step through.
+    postKey(ovela.window, VK_RIGHT);
+    settle();
+    EXPECT_EQ(windowText(ovela.window), L"Ovela");
+    EXPECT_TRUE(isSetupPanel(ovela.window));
+}
+
+struct EndingCase {
+    const char* name;
+    std::function<void(HWND)> end;
+};
+
+TEST(OvelaEnds, WithCodeZero) {
+    TempFolder folder;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"p.bmp"), bmpFile(40, 30, solid(rgb(9, 99, 199)))));
+    const EndingCase endings[] = {
+        {"Close button", [](HWND window) { postCommand(window, IDC_CLOSE); }},
+        {"Escape key", [](HWND window) { postKey(window, VK_ESCAPE); }},
+        {"window closing", [](HWND window) { PostMessageW(window, WM_CLOSE, 0, 0); }},
+        {"right button release", [](HWND window) { PostMessageW(window, WM_RBUTTONUP, 0, MAKELPARAM(5, 5)); }},
+    };
+    for (const EndingCase& ending : endings) {
+        for (const std::wstring& argument : {std::wstring(), folder.file(L"p.bmp")}) {
+            SCOPED_TRACE(testing::Message() << ending.name << (argument.empty() ? " on the setup panel" : " on a picture"));
+            Ovela ovela;
+            ASSERT_TRUE(startOvela(ovela, argument));
+            EXPECT_EQ(isSetupPanel(ovela.window), argument.empty());
+            ending.end(ovela.window);
+            EXPECT_EQ(waitForExit(ovela.process), std::optional<DWORD>(0));
+        }
+    }
+}
+
+TEST(OvelaPicture, FitsCentresAndShowsTheCommandLinePicture) {
+    TempFolder folder;
+    const std::wstring blanks = folder.file(L"my pics");
+    ASSERT_TRUE(CreateDirectoryW(blanks.c_str(), nullptr));
+    const std::wstring small = blanks + L"\\small picture.bmp";
+    const std::wstring large = blanks + L"\\large.BMP";
+    const PixelRule halves = [](int x, int) { return x < 550 ? rgb(255, 0, 0) : rgb(0, 0, 255); };
+    ASSERT_TRUE(writeFileBytes(small, bmpFile(300, 200, pattern)));
+    ASSERT_TRUE(writeFileBytes(large, bmpFile(1100, 700, halves)));
+    const struct {
+        const char* name;
+        std::wstring argument;
+        int x, y, width, height;
+    } cases[] = {
+        {"quoted", L"\"" + small + L"\"", 362, 284, 300, 200},
+        {"unquoted with blanks", small, 362, 284, 300, 200},
+        {"larger than the screen", L"\"" + large + L"\"", 0, 58, 1024, 651},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, test.argument));
+        expectWindowAt(ovela.window, test.x, test.y, test.width, test.height);
+        EXPECT_FALSE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));
+        EXPECT_FALSE(IsWindowVisible(controlById(ovela.window, IDC_HELP_USAGE)));
+        EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_PICTURE)));
+        if (test.width == 300) {
+            EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(300, 200, pattern)));
+        } else {
+            // Scaled without blending: each half keeps its one colour.
+            EXPECT_TRUE(clientShows(ovela.window, [](const Capture& shown) {
+                return shown.width == 1024 && shown.height == 651 && pixelAt(shown, 10, 10) == rgb(255, 0, 0) &&
+                       pixelAt(shown, 500, 640) == rgb(255, 0, 0) && pixelAt(shown, 520, 10) == rgb(0, 0, 255) &&
+                       pixelAt(shown, 1023, 650) == rgb(0, 0, 255) &&
+                       countPixels(shown, rgb(255, 0, 0)) + countPixels(shown, rgb(0, 0, 255)) == 1024u * 651u;
+            }));
+        }
+        EXPECT_EQ(windowText(ovela.window), L"Ovela");
+    }
+}
+
+TEST(OvelaPicture, UnusableArgumentsKeepTheSetupPanel) {
+    TempFolder folder;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"a.bmp"), bmpFile(20, 20, solid(rgb(1, 2, 3)))));
+    // A GIF whose only image is 0 pixels wide: a clear code and an end code.
+    const unsigned char noWidth[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 10, 0, 0, 0, 0,
+                                     0x2C, 0, 0, 0, 0, 0, 0, 10, 0, 0, 2, 1, 0x2C, 0, 0x3B};
+    ASSERT_TRUE(writeFileBytes(folder.file(L"empty.gif"), noWidth, sizeof noWidth));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"text.bmp"), std::string("not a bitmap")));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"a.png"), bmpFile(20, 20, solid(rgb(1, 2, 3)))));
+    const std::wstring arguments[] = {
+        folder.file(L"a.bmp") + L" " + folder.file(L"a.bmp"),  // two paths are one text
+        folder.file(L"missing.bmp"),
+        folder.file(L"empty.gif"),
+        folder.file(L"text.bmp"),
+        folder.file(L"a.png"),
+        folder.path,
+    };
+    for (const std::wstring& argument : arguments) {
+        SCOPED_TRACE(testing::Message() << std::string(argument.begin(), argument.end()));
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, argument));
+        EXPECT_TRUE(isSetupPanel(ovela.window));
+        postCommand(ovela.window, IDC_CLOSE);
+        EXPECT_EQ(waitForExit(ovela.process), std::optional<DWORD>(0));
+    }
+}
+
+TEST(OvelaFolder, ArrowKeysStepInCaseInsensitiveOrderAndWrapAround) {
+    TempFolder folder;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"a.bmp"), bmpFile(100, 50, solid(rgb(255, 0, 0)))));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"B.bmp"), bmpFile(120, 50, solid(rgb(0, 255, 0)))));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"c.bmp"), bmpFile(140, 50, solid(rgb(0, 0, 255)))));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"notes.txt"), std::string("x")));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, folder.file(L"B.bmp")));
+    ASSERT_TRUE(windowWidthIs(ovela.window, 120));
+    // Stepping moves the mouse onto the window while loading and puts it back afterwards.
+    POINT before{};
+    GetCursorPos(&before);
+    const struct {
+        UINT key;
+        const wchar_t* name;
+        int width;
+    } steps[] = {
+        {VK_RIGHT, L"c.bmp", 140}, {VK_RIGHT, L"a.bmp", 100}, {VK_LEFT, L"c.bmp", 140}, {VK_LEFT, L"B.bmp", 120},
+        {VK_LEFT, L"a.bmp", 100},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << std::wstring(step.name).c_str());
+        ASSERT_TRUE(postKey(ovela.window, step.key));
+        EXPECT_TRUE(waitForText(ovela.window, folder.file(step.name)));
+        EXPECT_TRUE(windowWidthIs(ovela.window, step.width));
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        EXPECT_EQ(cursor.x, before.x);
+        EXPECT_EQ(cursor.y, before.y);
+    }
+}
+
+TEST(OvelaFolder, OnePictureDoesNotStep) {
+    TempFolder folder;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"only.bmp"), bmpFile(64, 48, solid(rgb(0, 128, 0)))));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, folder.file(L"only.bmp")));
+    postKey(ovela.window, VK_RIGHT);
+    postKey(ovela.window, VK_LEFT);
+    settle();
+    EXPECT_EQ(windowText(ovela.window), L"Ovela");
+    expectWindowAt(ovela.window, 480, 360, 64, 48);
+}
+
+TEST(OvelaDrop, ShowsTheDroppedPictureAndStepsThroughItsFolder) {
+    TempFolder first;
+    TempFolder second;
+    ASSERT_TRUE(writeFileBytes(first.file(L"a.bmp"), bmpFile(100, 100, solid(rgb(255, 0, 0)))));
+    ASSERT_TRUE(writeFileBytes(first.file(L"b.bmp"), bmpFile(110, 100, solid(rgb(255, 0, 0)))));
+    ASSERT_TRUE(writeFileBytes(second.file(L"x.bmp"), bmpFile(200, 150, pattern)));
+    ASSERT_TRUE(writeFileBytes(second.file(L"y.bmp"), bmpFile(50, 60, solid(rgb(0, 0, 255)))));
+    ASSERT_TRUE(writeFileBytes(second.file(L"z.bmp"), std::string("damaged")));
+
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    ASSERT_TRUE(dropFiles(ovela.window, {second.file(L"x.bmp"), first.file(L"a.bmp")}));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"x.bmp")));
+    expectWindowAt(ovela.window, 412, 309, 200, 150);
+    EXPECT_FALSE(isSetupPanel(ovela.window));
+    EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(200, 150, pattern)));
+
+    // The list was rebuilt for the second folder: x, y, z.
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"y.bmp")));
+    expectWindowAt(ovela.window, 487, 354, 50, 60);
+
+    // A name that cannot be opened changes nothing shown, but its folder's list has no current
+    // entry, so Right starts again at the first one.
+    ASSERT_TRUE(dropFiles(ovela.window, {second.file(L"missing.bmp")}));
+    settle();
+    EXPECT_EQ(windowText(ovela.window), second.file(L"y.bmp"));
+    expectWindowAt(ovela.window, 487, 354, 50, 60);
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"x.bmp")));
+    expectWindowAt(ovela.window, 412, 309, 200, 150);
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"y.bmp")));
+
+    // A damaged picture: its path as title, no picture, the window keeps its place and size.
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"z.bmp")));
+    expectWindowAt(ovela.window, 487, 354, 50, 60);
+    EXPECT_EQ(SendMessageW(controlById(ovela.window, IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForText(ovela.window, second.file(L"x.bmp")));
+    expectWindowAt(ovela.window, 412, 309, 200, 150);
+}
+
+// The registry under HKEY_CLASSES_ROOT, as the test sets it up and reads it.
+std::wstring registryText(const std::wstring& key, const wchar_t* name = nullptr) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return L"<no key>";
+    wchar_t text[2048] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    const LONG result = RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS) return L"<none>";
+    return type == REG_SZ ? std::wstring(text) : L"<not text>";
+}
+
+void setRegistryText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(created, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   DWORD((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(created);
+}
+
+class OvelaAssociation : public testing::Test {
+protected:
+    void SetUp() override {
+        removeKeys();
+        setRegistryText(L".jpg", nullptr, L"jpegfile");
+        setRegistryText(L".jpeg", nullptr, L"jpegfile");
+        setRegistryText(L".gif", L"Content Type", L"image/gif");  // a key without an unnamed value
+        setRegistryText(L".bmp", nullptr, L"Paint.Picture");
+        ASSERT_TRUE(startOvela(ovela, L""));
+    }
+    void TearDown() override { removeKeys(); }
+    static void removeKeys() {
+        for (const wchar_t* key : {L".jpg", L".jpeg", L".gif", L".bmp", L"Ovela"}) RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
+    }
+
+    // Presses the button, checks the question, answers it and, after OK, checks the report.
+    void pressAndAnswer(int button, const std::wstring& question, int answer, const std::wstring& report) {
+        ASSERT_TRUE(postCommand(ovela.window, button));
+        HWND box = waitForDialog(ovela.process.processId, L"Ovela", ovela.window);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(messageBoxText(box), question);
+        ASSERT_TRUE(answerMessageBox(box, answer));
+        ASSERT_TRUE(waitForWindowGone(box));
+        if (answer != IDOK) {
+            settle();
+            EXPECT_TRUE(dialogsOf(ovela.process.processId, ovela.window).empty());
+            return;
+        }
+        HWND done = waitForDialog(ovela.process.processId, L"Ovela", ovela.window);
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(messageBoxText(done), report);
+        ASSERT_TRUE(answerMessageBox(done, IDOK));
+        ASSERT_TRUE(waitForWindowGone(done));
+    }
+
+    void expectExtension(const wchar_t* extension, const wchar_t* value, const wchar_t* backup) {
+        EXPECT_EQ(registryText(extension), value) << extension;
+        EXPECT_EQ(registryText(extension, L"BeforeOvela"), backup) << extension;
+    }
+
+    Ovela ovela;
+    const std::wstring registerQuestion =
+        L"This will associate .jpg .jpeg .gif .bmp to this application.\nOld association, if exists, will be saved "
+        L"if a later unregistering is needed.\nContinue ?";
+    const std::wstring registerReport = L"Extensions successfully registered.";
+    const std::wstring unregisterQuestion =
+        L"This will dissociate .jpg .gif .bmp with this application.\n(This will be possible if you have registered "
+        L"extensions with version 1.4)\nContinue ?";
+    const std::wstring unregisterReport = L"Extensions restored to old association (when available)";
+};
+
+TEST_F(OvelaAssociation, RegisterThenUnregister) {
+    pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK, registerReport);
+    EXPECT_EQ(registryText(L"Ovela"), L"Ovela Image File");
+    EXPECT_EQ(registryText(L"Ovela\\shell\\open\\command"), L"\"" + programPath(L"ovela.exe") + L"\" \"%1\"");
+    EXPECT_EQ(registryText(L"Ovela\\DefaultIcon"), programPath(L"ovela.exe") + L",0");
+    expectExtension(L".jpg", L"Ovela", L"jpegfile");
+    expectExtension(L".jpeg", L"Ovela", L"jpegfile");
+    expectExtension(L".gif", L"Ovela", L"<none>");
+    expectExtension(L".bmp", L"Ovela", L"Paint.Picture");
+
+    // Registering again keeps the first backups.
+    pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK, registerReport);
+    expectExtension(L".jpg", L"Ovela", L"jpegfile");
+
+    pressAndAnswer(IDC_UNREGISTER, unregisterQuestion, IDOK, unregisterReport);
+    expectExtension(L".jpg", L"jpegfile", L"<none>");
+    expectExtension(L".jpeg", L"Ovela", L"jpegfile");
+    expectExtension(L".gif", L"Ovela", L"<none>");
+    expectExtension(L".bmp", L"Paint.Picture", L"<none>");
+    EXPECT_EQ(registryText(L"Ovela"), L"Ovela Image File");
+
+    // A second unregistering finds nothing to restore and still reports.
+    pressAndAnswer(IDC_UNREGISTER, unregisterQuestion, IDOK, unregisterReport);
+    expectExtension(L".jpg", L"jpegfile", L"<none>");
+    expectExtension(L".bmp", L"Paint.Picture", L"<none>");
+}
+
+TEST_F(OvelaAssociation, CancelChangesNothing) {
+    pressAndAnswer(IDC_REGISTER, registerQuestion, IDCANCEL, L"");
+    EXPECT_EQ(registryText(L"Ovela"), L"<no key>");
+    expectExtension(L".jpg", L"jpegfile", L"<none>");
+    expectExtension(L".bmp", L"Paint.Picture", L"<none>");
+
+    setRegistryText(L".jpg", L"BeforeOvela", L"jpegfile");
+    setRegistryText(L".jpg", nullptr, L"Ovela");
+    pressAndAnswer(IDC_UNREGISTER, unregisterQuestion, IDCANCEL, L"");
+    expectExtension(L".jpg", L"Ovela", L"jpegfile");
+}
+
+}  // namespace
