@@ -303,6 +303,27 @@ bool clickAt(POINT screenPoint, bool rightButton) {
     return SendInput(3, inputs, sizeof(INPUT)) == 3;
 }
 
+bool dragMouse(POINT from, POINT to, int steps) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0 || steps < 1) return false;
+    auto send = [&](POINT point, DWORD flags) {
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = normalised(point.x, width);
+        input.mi.dy = normalised(point.y, height);
+        input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        const bool sent = SendInput(1, &input, sizeof(INPUT)) == 1;
+        Sleep(20);  // lets the target's move loop see each position
+        return sent;
+    };
+    bool sent = send(from, 0) && send(from, MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; sent && step <= steps; ++step) {
+        sent = send(POINT{from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps}, 0);
+    }
+    return send(to, MOUSEEVENTF_LEFTUP) && sent;
+}
+
 POINT centreOnScreen(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);

@@ -100,6 +100,8 @@ bool pressKeys(HWND window, const std::vector<WORD>& virtualKeys, const std::fun
 bool bringToForeground(HWND window, DWORD timeoutMs = defaultTimeoutMs);
 // A real left (or right) click at a screen point through SendInput.
 bool clickAt(POINT screenPoint, bool rightButton = false);
+// A real drag through SendInput: left button down at `from`, moves in `steps` steps, up at `to`.
+bool dragMouse(POINT from, POINT to, int steps = 8);
 POINT centreOnScreen(HWND window);
 
 // Clicks button buttonId (IDYES, IDNO, IDOK, ...) of a message box or dialog with BM_CLICK.
