@@ -267,6 +267,19 @@ TEST(OvelaFolder, ArrowKeysStepInCaseInsensitiveOrderAndWrapAround) {
     }
 }
 
+TEST(OvelaPicture, LeftButtonDragsTheWindow) {
+    TempFolder folder;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"d.bmp"), bmpFile(200, 100, pattern)));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, folder.file(L"d.bmp")));
+    expectWindowAt(ovela.window, 412, 334, 200, 100);
+    ASSERT_TRUE(bringToForeground(ovela.window));
+    ASSERT_TRUE(dragMouse(POINT{450, 360}, POINT{490, 330}));
+    EXPECT_TRUE(waitUntil([&] { return windowRect(ovela.window).left == 452; }));
+    expectWindowAt(ovela.window, 452, 304, 200, 100);
+    EXPECT_TRUE(isRunning(ovela.process));
+}
+
 TEST(OvelaFolder, OnePictureDoesNotStep) {
     TempFolder folder;
     ASSERT_TRUE(writeFileBytes(folder.file(L"only.bmp"), bmpFile(64, 48, solid(rgb(0, 128, 0)))));
