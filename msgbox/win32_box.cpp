@@ -317,15 +317,16 @@ void runBoxLoop() {
     HWND window = box.window.load();
     MSG message;
     while (true) {
+        // Events of messages sent from elsewhere while waiting (a close request) count for this turn.
         const BOOL got = GetMessageA(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        box.eventSeen = false;
         const bool taken = GetActiveWindow() == window && TranslateAcceleratorA(window, box.accelerators, &message);
         if (!taken) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
         const BoxEvent event = box.eventSeen ? box.event : eventOfMessage(message);
+        box.eventSeen = false;
         if (runBoxTurn(box.state, focusedControl(), event, ops) == BoxAction::End) break;
     }
 }

@@ -1,0 +1,319 @@
+// promptel driven like a batch script would: started with a console of its own, operated with
+// real and posted input, judged by its window, its labels and its exit code.
+#include <e2e_driver.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../command_line.h"
+#include "../layout.h"
+
+namespace {
+
+constexpr wchar_t boxClass[] = L"PromptelBox";
+constexpr DWORD boxStyle = WS_CAPTION | WS_SYSMENU;
+
+struct RunningBox {
+    e2e::Process process;
+    HWND window = nullptr;
+};
+
+// Starts promptel with a console of its own and waits for its box.
+bool openBox(RunningBox& box, const std::wstring& arguments) {
+    e2e::StartOptions options;
+    options.console = e2e::ConsoleMode::newConsole;
+    if (!e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", arguments), options)) return false;
+    e2e::WindowFilter filter;
+    filter.className = boxClass;
+    box.window = e2e::waitForWindow(box.process.processId, filter);
+    if (!box.window) return false;
+    // The box shows before its controls exist and drops input that arrives before its loop runs,
+    // as a user's early clicks are: wait for the last button, a round trip, and a moment more.
+    const int buttons = static_cast<int>(splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine(
+        "promptel " + std::string(arguments.begin(), arguments.end()))).buttons).size());
+    if (!e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; })) return false;
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored)) return false;
+    Sleep(200);
+    return true;
+}
+
+HWND button(const RunningBox& box, int k) { return e2e::controlById(box.window, k); }
+
+std::optional<DWORD> exitCodeOf(const RunningBox& box) { return e2e::waitForExit(box.process, 10000); }
+
+bool hasDefaultStyle(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0; }
+
+RECT rectInClient(HWND window, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+TEST(PromptelE2E, ClickOnButtonEndsWithItsNumber) {
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, L"\"Pick\" \"Which one?\" \"One;Two;Three\""));
+        ASSERT_TRUE(e2e::bringToForeground(box.window));
+        ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, k))));
+        EXPECT_EQ(exitCodeOf(box), static_cast<DWORD>(k));
+    }
+}
+
+TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
+    struct Case {
+        const char* name;
+        const wchar_t* options;
+        std::vector<UINT> keys;  // posted to the focused button's window
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"Enter on the default button", L"", {VK_RETURN}, 1},
+        {"Enter on another default button", L"/DB=2", {VK_RETURN}, 2},
+        {"Tab then Enter", L"/DB=2", {VK_TAB, VK_RETURN}, 3},
+        {"Tab wraps to the first", L"/DB=3", {VK_TAB, VK_RETURN}, 1},
+        {"Escape", L"/DB=2", {VK_ESCAPE}, 0},
+        {"Space never clicks", L"", {VK_SPACE, VK_ESCAPE}, 0},
+        {"no default: Enter does nothing, Tab goes to the first", L"/DB=0", {VK_RETURN, VK_TAB, VK_RETURN}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, std::wstring(L"\"Keys\" \"Press one\" \"A;B;C\" ") + c.options));
+        for (UINT key : c.keys) {
+            ASSERT_TRUE(e2e::postKey(box.window, key));
+            Sleep(100);
+        }
+        EXPECT_EQ(exitCodeOf(box), c.exitCode);
+    }
+}
+
+TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Keys\" \"Press one\" \"A;B;C\""));
+    // The default button has the focus from the start; the style follows the focus once it moves.
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_SHIFT, VK_TAB}, [&] { return hasDefaultStyle(button(box, 3)); }));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 1)));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 2)));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_SHIFT, VK_TAB}, [&] { return hasDefaultStyle(button(box, 2)); }));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 3)));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}));
+    EXPECT_EQ(exitCodeOf(box), 2u);
+}
+
+TEST(PromptelE2E, CloseRequestEndsWithZero) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
+    ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(exitCodeOf(box), 0u);
+
+    RunningBox altF4;
+    ASSERT_TRUE(openBox(altF4, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
+    ASSERT_TRUE(e2e::pressKeys(altF4.window, {VK_MENU, VK_F4}, [&] { return !e2e::isRunning(altF4.process); }));
+    EXPECT_EQ(exitCodeOf(altF4), 0u);
+}
+
+TEST(PromptelE2E, CountdownEndsWithTheDefaultButton) {
+    struct Case {
+        const wchar_t* options;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {L"/TM=1", 1},
+        {L"/TM=1 /DB=2", 2},
+        {L"/TM=1 /DB=0", 0},
+        {L"/TM=1 /DB=7", 7},
+        {L"/TM=-3 /DB=2", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, std::wstring(L"\"Wait\" \"Soon\" \"A;B\" ") + c.options));
+        EXPECT_EQ(exitCodeOf(box), c.exitCode);
+    }
+}
+
+TEST(PromptelE2E, CountdownLabelTicksAndLosesItsNumberOnActivity) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"Space", WM_KEYDOWN, VK_SPACE, true},
+        {"Tab", WM_KEYDOWN, VK_TAB, true},
+        {"a letter key", WM_KEYDOWN, 'X', true},
+        {"right-button press", WM_RBUTTONDOWN, 0, true},
+        {"left-button release without a click", WM_LBUTTONUP, 0, true},
+        {"mouse move", WM_MOUSEMOVE, 0, false},
+        {"F10", WM_SYSKEYDOWN, VK_F10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, L"\"Wait\" \"Counting\" \"Go ($);Stop\" /TM=30"));
+        HWND go = button(box, 1);
+        EXPECT_EQ(e2e::windowText(go), L"Go (30)");
+        ASSERT_TRUE(e2e::waitForText(go, L"Go (29)", 3000));
+        ASSERT_TRUE(e2e::waitForText(go, L"Go (28)", 3000));
+        HWND target = c.message == WM_KEYDOWN || c.message == WM_SYSKEYDOWN ? go : box.window;
+        ASSERT_TRUE(PostMessageW(target, c.message, c.wParam, 0));
+        if (c.stops) {
+            ASSERT_TRUE(e2e::waitForText(go, L"Go ()", 2000));
+            Sleep(1300);
+            EXPECT_EQ(e2e::windowText(go), L"Go ()");
+        } else {
+            ASSERT_TRUE(e2e::waitForText(go, L"Go (27)", 3000));
+        }
+        EXPECT_TRUE(e2e::isRunning(box.process));
+        ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+        EXPECT_EQ(exitCodeOf(box), 0u);
+    }
+}
+
+TEST(PromptelE2E, ComplaintsAndUsageEndWith255) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        std::wstring text;  // empty: not checked (the usage banner)
+    };
+    const Case cases[] = {
+        {"usage", L"", L""},
+        {"usage for options alone", L"/TM=5", L""},
+        {"invalid option", L"\"T\" \"x\" \"A\" /XY=#12", L"Invalid option: /XY=$12"},
+        {"invalid argument", L"\"T\" \"x\" \"A;B\" extra", L"Invalid argument: extra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, c.arguments));
+        EXPECT_EQ(e2e::windowText(box.window), L"Promptel 1.02");
+        EXPECT_EQ(e2e::windowText(button(box, 1)), L"Quit");
+        EXPECT_EQ(button(box, 2), nullptr);
+        const std::wstring text = e2e::windowText(e2e::controlById(box.window, 0));
+        if (c.text.empty()) {
+            EXPECT_NE(text.find(L"\r\n\r\nSyntax: Promptel \"title\" \"text\" \"button1;button2..\" [options]"), std::wstring::npos);
+        } else {
+            EXPECT_EQ(text, c.text);
+        }
+        ASSERT_TRUE(e2e::bringToForeground(box.window));
+        ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, 1))));
+        EXPECT_EQ(exitCodeOf(box), 255u);
+    }
+}
+
+TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
+    e2e::Process process;
+    e2e::StartOptions options;
+    options.console = e2e::ConsoleMode::detached;
+    ASSERT_TRUE(e2e::startProgram(process, e2e::commandLineFor(L"promptel", L"\"T\" \"x\" \"OK\""), options));
+    EXPECT_EQ(e2e::waitForExit(process, 10000), 255u);
+    EXPECT_TRUE(e2e::topLevelWindows(process.processId).empty());
+}
+
+// Line extents in the box's font, measured here with the same font on the same display.
+std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize) {
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
+                             "Arial");
+    HGDIOBJ previous = SelectObject(screen, font);
+    std::vector<LineExtent> extents;
+    for (const std::string& line : splitTextLines(text)) {
+        SIZE size{};
+        GetTextExtentPoint32A(screen, line.data(), static_cast<int>(line.size()), &size);
+        extents.push_back({size.cx, size.cy});
+    }
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    return extents;
+}
+
+TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> parameters;  // quoted on the command line
+        int expectedRows;
+    };
+    const Case cases[] = {
+        {"one short line shrinks the box", {"One line", "Hello", "OK"}, 1},
+        {"three lines grow it", {"Lines", "one^two^three", "Yes;No"}, 3},
+        {"a wrapped line and a wide request",
+         {"Wrapped", "This line is much too long for one row of the box text", "A;B;C", "/WW=300", "/FS=10"}, -1},
+        {"minimum lines", {"Minimum", "x", "OK", "/TL=5"}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring arguments;
+        for (const std::string& parameter : c.parameters) {
+            const std::wstring wide(parameter.begin(), parameter.end());
+            arguments += parameter[0] == '/' ? wide + L" " : L"\"" + wide + L"\" ";
+        }
+        const BoxSettings settings = parseBoxCommandLine(c.parameters);
+        const BoxLayout layout = computeBoxLayout(settings);
+        const TextArea area = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
+        if (c.expectedRows > 0) EXPECT_EQ(area.rows, c.expectedRows);
+
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, arguments));
+        RECT client{};
+        ASSERT_TRUE(e2e::waitUntil([&] {
+            GetClientRect(box.window, &client);
+            return client.bottom == area.clientHeight;
+        })) << "client height " << client.bottom << ", expected " << area.clientHeight;
+        EXPECT_EQ(client.right, layout.clientWidth);
+
+        const RECT text = rectInClient(box.window, e2e::controlById(box.window, 0));
+        EXPECT_EQ(text.left, layout.margin);
+        EXPECT_EQ(text.top, layout.margin);
+        EXPECT_EQ(text.right - text.left, layout.textWidth);
+        EXPECT_EQ(text.bottom - text.top, area.textHeight);
+        const int32_t buttons = static_cast<int32_t>(splitButtonLabels(settings.buttons).size());
+        for (int32_t k = 1; k <= buttons; ++k) {
+            const RECT place = rectInClient(box.window, button(box, k));
+            EXPECT_EQ(place.left, buttonLeft(layout, k)) << "button " << k;
+            EXPECT_EQ(place.top, area.buttonTop) << "button " << k;
+            EXPECT_EQ(place.right - place.left, layout.buttonWidth) << "button " << k;
+            EXPECT_EQ(place.bottom - place.top, layout.buttonHeight) << "button " << k;
+        }
+
+        // First placed centred on the console window at the first height, then moved by half the growth.
+        HWND owner = e2e::ownerOf(box.window);
+        ASSERT_NE(owner, nullptr);
+        RECT ownerRect{};
+        ASSERT_TRUE(GetWindowRect(owner, &ownerRect));
+        RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
+        AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
+        const WindowPlace first = centreOnOwner(outer.right - outer.left, outer.bottom - outer.top, ownerRect.left,
+                                                ownerRect.top, ownerRect.right, ownerRect.bottom);
+        RECT now{};
+        GetWindowRect(box.window, &now);
+        EXPECT_EQ(now.left, first.x);
+        EXPECT_EQ(now.top, shiftedTop(first.y, area.growth));
+        EXPECT_EQ(now.right - now.left, first.width);
+
+        ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+        EXPECT_EQ(exitCodeOf(box), 0u);
+    }
+}
+
+TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Colour\" \"Red behind\" \"OK\" /BG=#FF0000"));
+    e2e::Capture capture;
+    ASSERT_TRUE(e2e::waitUntil([&] {
+        return e2e::captureClient(box.window, capture) && e2e::pixelAt(capture, 2, 2) == e2e::rgb(255, 0, 0);
+    }));
+    // Around the text and inside the text control.
+    EXPECT_EQ(e2e::pixelAt(capture, capture.width - 3, capture.height - 3), e2e::rgb(255, 0, 0));
+    EXPECT_EQ(e2e::pixelAt(capture, 20, 20), e2e::rgb(255, 0, 0));
+    ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+    EXPECT_EQ(exitCodeOf(box), 0u);
+}
+
+}  // namespace
