@@ -215,7 +215,9 @@ TEST_F(JoinTest, RefusalsAndFailuresWithTheirStatusLines) {
         EXPECT_EQ(parts.count, 2u);
         EXPECT_EQ(entryAt(parts, 1)->status, c.secondStatus);
         // Nothing of a part is lost.
-        if (fs::exists(folder / "x.002")) EXPECT_EQ(readFile("x.002"), b);
+        if (fs::exists(folder / "x.002")) {
+            EXPECT_EQ(readFile("x.002"), b);
+        }
         EXPECT_EQ(readFile("x.001"), a);
         std::string expected;
         if (!c.outputAfter) {

@@ -1,0 +1,261 @@
+// Join throughput against plain copies and the system's hash tools. Makes 8 parts of 64 MiB (or the
+// size in MiB given as the first argument) in a temporary folder; every figure is the best of a few runs
+// with the files in the page cache. Each comparison ends in ratio=R: our throughput / the peer's.
+#include "file_io.h"
+#include "hashes.h"
+#include "join_engine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef JOINER_BENCH_ZLIB
+#include <zlib.h>
+#endif
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int PartCount = 8;
+constexpr int Runs = 3;
+
+// Writes of an earlier run still being flushed would slow the next one down.
+void settle() {
+#ifndef _WIN32
+    sync();
+#endif
+}
+
+double seconds(const std::function<void()>& work) {
+    double best = 1e30;
+    for (int run = 0; run < Runs; ++run) {
+        settle();
+        auto start = std::chrono::steady_clock::now();
+        work();
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (took < best) best = took;
+    }
+    return best;
+}
+
+double mibPerSecond(std::uint64_t bytes, double took) { return static_cast<double>(bytes) / 1048576.0 / took; }
+
+void report(const char* name, std::uint64_t bytes, double took) {
+    std::printf("%-34s %8.3f s %9.1f MiB/s\n", name, took, mibPerSecond(bytes, took));
+}
+
+void compare(const char* ours, const char* peer, double oursTook, double peerTook) {
+    std::printf("%s vs %s: ratio=%.3f\n", ours, peer, peerTook / oursTook);
+}
+
+bool makeParts(const std::vector<std::wstring>& parts, std::uint32_t partSize) {
+    std::vector<std::uint8_t> block(JoinBlockSize);
+    std::uint32_t x = 2463534242u;
+    for (const std::wstring& path : parts) {
+        FileHandle file = createFileAlways(path);
+        if (file == InvalidFile) return false;
+        for (std::uint32_t done = 0; done < partSize; done += JoinBlockSize) {
+            for (std::uint8_t& b : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<std::uint8_t>(x);
+            }
+            if (writeFileBlock(file, block.data(), JoinBlockSize) != JoinBlockSize) return false;
+        }
+        closeFile(file);
+    }
+    return true;
+}
+
+// The engine with a window that shows nothing and says Yes.
+void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5, std::wstring* crcText,
+                std::wstring* md5Text) {
+    deleteFileAt(output);
+    JoinState state;
+    state.parts = &parts;
+    JoinOptions options;
+    options.testMissingParts = false;
+    options.testPartSizes = false;
+    options.clearListAfterJoin = false;
+    options.hashDisabled = !(crc || md5);
+    options.computeCrc32 = crc;
+    options.computeMd5 = md5;
+    JoinWindowOps& w = state.window;
+    w.readOptions = [options] { return options; };
+    w.readOutputPath = [output] { return output; };
+    w.showStatus = [](const std::wstring& text, std::uint32_t colour, bool) {
+        if (colour == StatusRed) std::fprintf(stderr, "join failed: %ls\n", text.c_str());
+    };
+    w.resetStatus = [] {};
+    w.setStatusText = [](const std::wstring&) {};
+    w.setControlsIdle = [](bool) {};
+    w.setProgress = [](std::uint32_t) {};
+    w.setCrcText = [crcText](const std::wstring& text) { if (crcText) *crcText = text; };
+    w.setMd5Text = [md5Text](const std::wstring& text) { if (md5Text) *md5Text = text; };
+    w.redrawList = [] {};
+    w.setTaskbarState = [](TaskbarState) {};
+    w.setTaskbarValue = [](std::uint32_t) {};
+    w.removeAllForced = [] {};
+    w.closeWindow = [] {};
+    w.messageBox = [](const std::wstring&, const std::wstring&, std::uint32_t, bool) { return BoxAnswerYes; };
+    w.shellOpen = [](const std::wstring&, const std::wstring&) {};
+    w.recycleFiles = [](const std::wstring&) {};
+    runJoin(state);
+}
+
+void plainCopy(const std::vector<std::wstring>& parts, const std::wstring& output) {
+    deleteFileAt(output);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[JoinBlockSize]);
+    FileHandle out = createFileAlways(output);
+    for (const std::wstring& path : parts) {
+        FileHandle in = openFileForReading(path);
+        for (;;) {
+            std::int64_t got = readFileBlock(in, buffer.get(), JoinBlockSize);
+            if (got <= 0) break;
+            writeFileBlock(out, buffer.get(), static_cast<std::uint32_t>(got));
+        }
+        closeFile(in);
+    }
+    closeFile(out);
+}
+
+// Reads a file in 64 KiB blocks and hands each to the hash.
+void readThrough(const std::wstring& path, const std::function<void(const std::uint8_t*, std::uint32_t)>& hash) {
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[JoinBlockSize]);
+    FileHandle in = openFileForReading(path);
+    for (;;) {
+        std::int64_t got = readFileBlock(in, buffer.get(), JoinBlockSize);
+        if (got <= 0) break;
+        hash(buffer.get(), static_cast<std::uint32_t>(got));
+    }
+    closeFile(in);
+}
+
+std::string shellQuote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint32_t partMiB = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 64;
+    if (partMiB == 0 || partMiB > 1024) partMiB = 64;
+    const std::uint32_t partSize = partMiB * 1048576u;
+    const std::uint64_t total = static_cast<std::uint64_t>(partSize) * PartCount;
+
+    fs::path folder = fs::temp_directory_path() / "joiner_bench";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::vector<std::wstring> partPaths;
+    PartList parts;
+    JoinOptions manual;
+    manual.autoSort = false;
+    for (int i = 1; i <= PartCount; ++i) {
+        std::wstring path = (folder / ("data.bin.00" + std::to_string(i))).wstring();
+        partPaths.push_back(path);
+        insertPart(parts, path, partSize, PartStatus::Ok, InsertAtEnd, manual);
+    }
+    if (!makeParts(partPaths, partSize)) {
+        std::fprintf(stderr, "cannot write the parts in %s\n", folder.string().c_str());
+        return 1;
+    }
+    const std::wstring output = (folder / "joined.bin").wstring();
+    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s\n", PartCount, partMiB,
+                crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables");
+
+    std::wstring crcText, md5Text;
+    double joinPlain = seconds([&] { engineJoin(parts, output, false, false, nullptr, nullptr); });
+    double joinCrc = seconds([&] { engineJoin(parts, output, true, false, &crcText, nullptr); });
+    double joinMd5 = seconds([&] { engineJoin(parts, output, false, true, nullptr, &md5Text); });
+    double joinBoth = seconds([&] { engineJoin(parts, output, true, true, nullptr, nullptr); });
+    double copyLoop = seconds([&] { plainCopy(partPaths, output); });
+    report("join, no hash", total, joinPlain);
+    report("join with CRC-32", total, joinCrc);
+    report("join with MD5", total, joinMd5);
+    report("join with CRC-32 and MD5", total, joinBoth);
+    report("plain 64 KiB read/write loop", total, copyLoop);
+    compare("join without hash", "plain 64 KiB loop", joinPlain, copyLoop);
+
+    // The joined file from here on holds all parts.
+    engineJoin(parts, output, false, false, nullptr, nullptr);
+    Crc32State crc = 0;
+    double ourCrc = seconds([&] {
+        crc = crc32Begin();
+        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { crc32Update(crc, p, n); });
+    });
+    Md5Context md5;
+    double ourMd5 = seconds([&] {
+        md5Begin(md5);
+        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { md5Update(md5, p, n); });
+    });
+    std::string md5Final = md5FinalText(md5);
+    Crc32State reference = 0;
+    double bytewise = seconds([&] {
+        reference = crc32Begin();
+        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { crc32UpdateBytewise(reference, p, n); });
+    });
+    report("CRC-32 of the joined file", total, ourCrc);
+    report("MD5 of the joined file", total, ourMd5);
+    report("CRC-32, one lookup per byte", total, bytewise);
+    compare("CRC-32", "one table lookup per byte", ourCrc, bytewise);
+    std::string crcFinal = crc32Text(crc);
+    if (crc != reference || std::wstring(crcFinal.begin(), crcFinal.end()) != crcText) {
+        std::fprintf(stderr, "CRC-32 results differ\n");
+        return 1;
+    }
+    if (std::wstring(md5Final.begin(), md5Final.end()) != md5Text) {
+        std::fprintf(stderr, "MD5 results differ\n");
+        return 1;
+    }
+
+#ifdef JOINER_BENCH_ZLIB
+    unsigned long zlibCrc = 0;
+    double zlibTook = seconds([&] {
+        zlibCrc = crc32(0L, Z_NULL, 0);
+        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { zlibCrc = crc32(zlibCrc, p, n); });
+    });
+    report("zlib crc32() of the joined file", total, zlibTook);
+    compare("CRC-32", "zlib crc32()", ourCrc, zlibTook);
+    if (zlibCrc != (~crc & 0xFFFFFFFFu)) {
+        std::fprintf(stderr, "zlib and our CRC-32 differ\n");
+        return 1;
+    }
+#else
+    std::printf("zlib crc32(): not available in this build\n");
+#endif
+
+#ifndef _WIN32
+    std::string cat = "cat";
+    for (int i = 1; i <= PartCount; ++i) cat += " " + shellQuote(folder / ("data.bin.00" + std::to_string(i)));
+    cat += " > " + shellQuote(folder / "cat.bin");
+    double catTook = seconds([&] {
+        fs::remove(folder / "cat.bin");
+        if (std::system(cat.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+    });
+    fs::remove(folder / "cat.bin");
+    report("cat parts > out", total, catTook);
+    compare("join without hash", "cat", joinPlain, catTook);
+
+    std::string md5sum = "md5sum " + shellQuote(fs::path(output)) + " > /dev/null";
+    double md5sumTook = seconds([&] {
+        if (std::system(md5sum.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
+    });
+    report("md5sum of the joined file", total, md5sumTook);
+    compare("MD5", "md5sum", ourMd5, md5sumTook);
+    compare("join with CRC-32 and MD5", "md5sum alone", joinBoth, md5sumTook);
+#else
+    std::printf("cat and md5sum: not available in this build\n");
+    compare("join with CRC-32 and MD5", "plain 64 KiB loop", joinBoth, copyLoop);
+#endif
+
+    fs::remove_all(folder);
+    return 0;
+}
