@@ -79,6 +79,10 @@ bool startProgram(Process& process, const std::wstring& commandLine, const Start
     process = Process{};
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (options.showWindow >= 0) {
+        startup.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(options.showWindow);
+    }
     PROCESS_INFORMATION info{};
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     if (options.console == ConsoleMode::newConsole) flags |= CREATE_NEW_CONSOLE;

@@ -42,6 +42,7 @@ enum class ConsoleMode {
 struct StartOptions {
     std::wstring workingDirectory;  // empty: the test's current directory
     ConsoleMode console = ConsoleMode::inherit;
+    int showWindow = -1;  // set: STARTF_USESHOWWINDOW with this SW_ value (a new console's window follows it)
 };
 
 // commandLine is the whole line, program path first (quoted where it holds spaces).
