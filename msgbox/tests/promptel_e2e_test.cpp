@@ -20,9 +20,10 @@ struct RunningBox {
 };
 
 // Starts promptel with a console of its own and waits for its box.
-bool openBox(RunningBox& box, const std::wstring& arguments) {
+bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -1) {
     e2e::StartOptions options;
     options.console = e2e::ConsoleMode::newConsole;
+    options.showWindow = consoleShow;
     if (!e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", arguments), options)) return false;
     e2e::WindowFilter filter;
     filter.className = boxClass;
@@ -102,6 +103,27 @@ TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {
     EXPECT_FALSE(hasDefaultStyle(button(box, 3)));
     ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}));
     EXPECT_EQ(exitCodeOf(box), 2u);
+}
+
+TEST(PromptelE2E, FocusComesBackAfterDeactivation) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Focus\" \"Away and back\" \"A;B;C\""));
+    ASSERT_TRUE(e2e::postKey(box.window, VK_TAB));
+    ASSERT_TRUE(e2e::waitUntil([&] { return hasDefaultStyle(button(box, 2)); }));
+    ASSERT_TRUE(e2e::bringToForeground(e2e::ownerOf(box.window)));
+    ASSERT_TRUE(e2e::bringToForeground(box.window));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return !e2e::isRunning(box.process); }));
+    EXPECT_EQ(exitCodeOf(box), 2u);
+}
+
+TEST(PromptelE2E, ClosingTheConsoleEndsWithoutABoxResult) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Console\" \"Closing below\" \"A;B;C\" /DB=2 /TM=20"));
+    ASSERT_TRUE(PostMessageW(e2e::ownerOf(box.window), WM_CLOSE, 0, 0));
+    const std::optional<DWORD> code = exitCodeOf(box);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_FALSE(IsWindow(box.window));
+    EXPECT_TRUE(*code < 1 || *code > 3) << *code;
 }
 
 TEST(PromptelE2E, CloseRequestEndsWithZero) {
@@ -239,6 +261,7 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         const char* name;
         std::vector<std::string> parameters;  // quoted on the command line
         int expectedRows;
+        int consoleShow = -1;  // how the console window starts; minimized or hidden centres on the screen
     };
     const Case cases[] = {
         {"one short line shrinks the box", {"One line", "Hello", "OK"}, 1},
@@ -246,6 +269,8 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         {"a wrapped line and a wide request",
          {"Wrapped", "This line is much too long for one row of the box text", "A;B;C", "/WW=300", "/FS=10"}, -1},
         {"minimum lines", {"Minimum", "x", "OK", "/TL=5"}, 5},
+        {"minimized console: centred on the screen", {"Screen", "one^two", "OK"}, 2, SW_SHOWMINNOACTIVE},
+        {"hidden console: centred on the screen", {"Screen", "Hello", "A;B"}, 1, SW_HIDE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,10 +282,12 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         const BoxSettings settings = parseBoxCommandLine(c.parameters);
         const BoxLayout layout = computeBoxLayout(settings);
         const TextArea area = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
-        if (c.expectedRows > 0) EXPECT_EQ(area.rows, c.expectedRows);
+        if (c.expectedRows > 0) {
+            EXPECT_EQ(area.rows, c.expectedRows);
+        }
 
         RunningBox box;
-        ASSERT_TRUE(openBox(box, arguments));
+        ASSERT_TRUE(openBox(box, arguments, c.consoleShow));
         RECT client{};
         ASSERT_TRUE(e2e::waitUntil([&] {
             GetClientRect(box.window, &client);
@@ -282,15 +309,22 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
             EXPECT_EQ(place.bottom - place.top, layout.buttonHeight) << "button " << k;
         }
 
-        // First placed centred on the console window at the first height, then moved by half the growth.
+        // First placed centred at the first height, then moved by half the growth.
         HWND owner = e2e::ownerOf(box.window);
         ASSERT_NE(owner, nullptr);
         RECT ownerRect{};
         ASSERT_TRUE(GetWindowRect(owner, &ownerRect));
         RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
         AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
-        const WindowPlace first = centreOnOwner(outer.right - outer.left, outer.bottom - outer.top, ownerRect.left,
-                                                ownerRect.top, ownerRect.right, ownerRect.bottom);
+        const int32_t width = outer.right - outer.left, height = outer.bottom - outer.top;
+        WindowPlace first;
+        if (c.consoleShow == -1) {
+            ASSERT_TRUE(IsWindowVisible(owner) && !IsIconic(owner));
+            first = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+        } else {
+            ASSERT_TRUE(!IsWindowVisible(owner) || IsIconic(owner));
+            first = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        }
         RECT now{};
         GetWindowRect(box.window, &now);
         EXPECT_EQ(now.left, first.x);
