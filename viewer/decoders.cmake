@@ -32,3 +32,11 @@ if(NOT PROJECT_WINDOWS)
   target_compile_definitions(viewer_decoder_reference_tests PRIVATE
     VIEWER_GIF_SEEDS="${CMAKE_CURRENT_LIST_DIR}/tests/gif_seeds")
 endif()
+
+project_benchmark(viewer_decoders_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/decoders_bench.cpp
+  LIBS viewer_decoders viewer_decoder_test_files)
+if(TARGET viewer_decoders_bench AND NOT PROJECT_WINDOWS)
+  target_link_libraries(viewer_decoders_bench PRIVATE gif)
+  target_compile_definitions(viewer_decoders_bench PRIVATE VIEWER_BENCH_GIFLIB)
+endif()

@@ -9,29 +9,35 @@ namespace {
 constexpr uint32_t tableSize = 4096;
 constexpr uint32_t largestCodeSize = 12;
 
-// The image data as a bit stream: sub-blocks are read only when their bytes are needed.
-struct CodeReader {
+// The image data's sub-blocks, each read only when its bytes are needed.
+struct SubBlockReader {
     FILE* file = nullptr;
     uint8_t block[256] = {};
     uint32_t length = 0;
-    uint32_t position = 0;
-    uint32_t bits = 0;      // bits read but not yet taken, least significant first
-    uint32_t bitCount = 0;
 };
 
-// Each table code is its prefix code's string followed by one suffix pixel; the first pixel and
-// the length are kept too, so a string can be written straight into the line from its end.
+// Each table code is its prefix code's string followed by one suffix pixel; its first pixel and
+// length are kept too. `source` points to the string written out as one piece earlier (for a
+// single pixel, to that value in `singlePixels`), or is null: most strings are then copied from
+// there instead of being expanded pixel by pixel along the prefix chain.
+struct TableEntry {
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t suffix;
+    uint8_t first;
+};
+
 struct LzwTables {
-    uint16_t prefix[tableSize];
-    uint8_t suffix[tableSize];
-    uint8_t first[tableSize];
-    uint16_t length[tableSize];
-    uint8_t stack[tableSize + 1];
+    TableEntry entries[tableSize];
+    const uint8_t* source[tableSize];
+    uint8_t singlePixels[256 + 16];  // 16 more: copies of short strings read 16 bytes
+    uint8_t stack[tableSize + 1];    // a string that crosses rows, expanded last pixel first
 };
 
+// Rows go straight into the pixel block (bottom row first) in picture or interlace order.
 struct RowWriter {
-    uint8_t* line = nullptr;   // one picture row; its bytes beyond width stay 0
-    uint8_t* block = nullptr;  // the pixel block, bottom row first
+    uint8_t* block = nullptr;
+    uint8_t* row = nullptr;    // the block row of picture row y
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t rowStride = 0;
@@ -111,7 +117,7 @@ bool skipExtension(FILE* file) {
     }
 }
 
-bool readSubBlock(CodeReader& reader) {
+bool readSubBlock(SubBlockReader& reader) {
     const int size = getc(reader.file);
     if (size == EOF || size == 0) {
         return false;
@@ -120,7 +126,6 @@ bool readSubBlock(CodeReader& reader) {
         return false;
     }
     reader.length = uint32_t(size);
-    reader.position = 0;
     return true;
 }
 
@@ -128,95 +133,108 @@ void nextRow(RowWriter& writer) {
     writer.x = 0;
     if (!writer.interlaced) {
         writer.full = ++writer.y >= writer.height;
-        return;
-    }
-    writer.y += passStep[writer.pass];
-    while (writer.y >= writer.height) {
-        if (++writer.pass == 4) {
-            writer.full = true;
-            return;
+    } else {
+        writer.y += passStep[writer.pass];
+        while (writer.y >= writer.height && !writer.full) {
+            writer.full = ++writer.pass == 4;
+            writer.y = writer.full ? 0 : passStart[writer.pass];
         }
-        writer.y = passStart[writer.pass];
+    }
+    if (!writer.full) {
+        writer.row = writer.block + size_t(writer.height - 1 - writer.y) * writer.rowStride;
     }
 }
 
-void storeRow(RowWriter& writer) {
-    uint8_t* row = writer.block + size_t(writer.height - 1 - writer.y) * writer.rowStride;
-    memcpy(row, writer.line, writer.rowStride);
-    nextRow(writer);
-}
-
-// Writes a string of `count` pixels from `pixels` forward, storing each row as it fills.
+// Writes `count` pixels forward, moving to the next row whenever one fills.
 void writePixels(RowWriter& writer, const uint8_t* pixels, uint32_t count) {
     while (count > 0 && !writer.full) {
         uint32_t part = writer.width - writer.x;
         if (part > count) {
             part = count;
         }
-        memcpy(writer.line + writer.x, pixels, part);
+        memcpy(writer.row + writer.x, pixels, part);
         writer.x += part;
         pixels += part;
         count -= part;
         if (writer.x == writer.width) {
-            storeRow(writer);
+            nextRow(writer);
         }
     }
 }
 
-// Writes the string of `code`, followed by `extra` when it is 0..255 (the code-equals-next case).
-inline void writeString(RowWriter& writer, LzwTables& tables, uint32_t code, int extra) {
-    if (writer.full) {
-        return;
+// Expands a string along its prefix chain, writing backward from `end`.
+void expandString(const TableEntry* table, uint32_t code, uint8_t* end) {
+    for (uint32_t i = table[code].length; i > 1; --i) {
+        *--end = table[code].suffix;
+        code = table[code].prefix;
     }
-    const uint32_t codeLength = tables.length[code];
-    const uint32_t count = codeLength + (extra >= 0 ? 1 : 0);
-    const bool fitsInRow = writer.x + count <= writer.width;
-    // In the row the string goes straight to its place; across rows it goes through the stack.
-    uint8_t* end = fitsInRow ? writer.line + writer.x + count : tables.stack + count;
-    uint8_t* out = end;
-    if (extra >= 0) {
-        *--out = uint8_t(extra);
-    }
-    for (uint32_t i = codeLength; i > 1; --i) {
-        *--out = tables.suffix[code];
-        code = tables.prefix[code];
-    }
-    *--out = tables.suffix[code];
-    if (!fitsInRow) {
-        writePixels(writer, out, count);
-        return;
-    }
-    writer.x += count;
-    if (writer.x == writer.width) {
-        storeRow(writer);
-    }
+    *--end = table[code].suffix;
 }
 
-int32_t decodeImageData(CodeReader& reader, LzwTables& tables, RowWriter& writer, uint32_t minCodeSize) {
+// Copies 16 bytes; both halves are loaded before either is stored, so the source may run into
+// the destination (only its first bytes, already written, are the string).
+inline void copySixteen(uint8_t* to, const uint8_t* from) {
+    uint64_t low;
+    uint64_t high;
+    memcpy(&low, from, 8);
+    memcpy(&high, from + 8, 8);
+    memcpy(to, &low, 8);
+    memcpy(to + 8, &high, 8);
+}
+
+// The hot loop keeps its state in locals: pixel stores through byte pointers could otherwise
+// alias every field and force reloads.
+int32_t decodeImageData(SubBlockReader& reader, LzwTables& tables, RowWriter& writer, uint32_t minCodeSize) {
+    TableEntry* const table = tables.entries;
+    const uint8_t** const source = tables.source;
     const uint32_t clearCode = 1u << minCodeSize;
     const uint32_t endCode = clearCode + 1;
     for (uint32_t code = 0; code < clearCode; ++code) {
-        tables.suffix[code] = uint8_t(code);
-        tables.first[code] = uint8_t(code);
-        tables.length[code] = 1;
+        table[code] = TableEntry{0, 1, uint8_t(code), uint8_t(code)};
+        tables.singlePixels[code] = uint8_t(code);
+        source[code] = tables.singlePixels + code;
     }
     uint32_t next = clearCode + 2;
     uint32_t codeSize = minCodeSize + 1;
     uint32_t limit = 1u << codeSize;
     int32_t previous = -1;
+
+    const uint8_t* input = reader.block;
+    const uint8_t* inputEnd = reader.block;
+    uint32_t bits = 0;  // read but not yet taken, least significant first
+    uint32_t bitCount = 0;
+
+    // A string written less than 16 bytes before the block's end cannot be read 16 at a time.
+    uint8_t* const block = writer.block;
+    const size_t blockBytes = size_t(writer.rowStride) * writer.height;
+    const uint32_t width = writer.width;
+    uint8_t* row = writer.row;
+    uint32_t x = 0;
+    bool full = writer.full;
+    // Where the previous string was written in one piece (or null), and the byte after it.
+    const uint8_t* previousSource = nullptr;
+    const uint8_t* previousEnd = nullptr;
+
     for (;;) {
-        while (reader.bitCount < codeSize) {
-            if (reader.position == reader.length && !readSubBlock(reader)) {
-                return gifTruncated;
+        while (bitCount < codeSize) {
+            if (input == inputEnd) {
+                if (!readSubBlock(reader)) {
+                    return gifTruncated;
+                }
+                input = reader.block;
+                inputEnd = reader.block + reader.length;
             }
-            reader.bits |= uint32_t(reader.block[reader.position++]) << reader.bitCount;
-            reader.bitCount += 8;
+            bits |= uint32_t(*input++) << bitCount;
+            bitCount += 8;
         }
-        const uint32_t code = reader.bits & (limit - 1);
-        reader.bits >>= codeSize;
-        reader.bitCount -= codeSize;
+        const uint32_t code = bits & (limit - 1);
+        bits >>= codeSize;
+        bitCount -= codeSize;
 
         if (code == endCode) {
+            if (!full && x > 0) {
+                memset(row, 0, width);  // a row the data left unfinished is not shown
+            }
             return gifDecoded;
         }
         if (code > next) {
@@ -229,22 +247,72 @@ int32_t decodeImageData(CodeReader& reader, LzwTables& tables, RowWriter& writer
             previous = -1;
             continue;
         }
-        uint32_t firstPixel = 0;
+
+        // The string: that of `code`, or for the next free code, the previous string and its
+        // own first pixel.
+        uint32_t stringCode = code;
+        int32_t extra = -1;
         if (code == next) {
             if (previous < 0) {
                 return gifNextWithoutPrevious;
             }
-            firstPixel = tables.first[previous];
-            writeString(writer, tables, uint32_t(previous), int(firstPixel));
-        } else {
-            firstPixel = tables.first[code];
-            writeString(writer, tables, code, -1);
+            stringCode = uint32_t(previous);
+            extra = table[previous].first;
         }
+        const TableEntry entry = table[stringCode];
+        const uint8_t* written = nullptr;  // this string in one piece, once written
+        const uint8_t* writtenEnd = nullptr;
+        const uint8_t* newSource = nullptr;
+        if (!full) {
+            const uint32_t length = entry.length;
+            const uint32_t count = length + (extra >= 0 ? 1u : 0u);
+            uint8_t* out = row + x;
+            if (x + count <= width) {
+                const uint8_t* from = source[stringCode];
+                // Over-copying stays inside this row, on pixels still to be written.
+                if (from != nullptr && length <= 16 && x + 16 <= width) {
+                    copySixteen(out, from);
+                } else if (from != nullptr) {
+                    memcpy(out, from, length);
+                } else {
+                    expandString(table, stringCode, out + length);
+                }
+                if (extra >= 0) {
+                    out[length] = uint8_t(extra);
+                }
+                written = size_t(out - block) + 16 <= blockBytes ? out : nullptr;
+                writtenEnd = out + count;
+                x += count;
+                if (x == width) {
+                    nextRow(writer);
+                    row = writer.row;
+                    x = 0;
+                    full = writer.full;
+                }
+            } else {
+                // Across rows: expand onto the stack, then write forward row by row.
+                uint8_t* end = tables.stack + count;
+                if (extra >= 0) {
+                    *--end = uint8_t(extra);
+                }
+                expandString(table, stringCode, end);
+                writer.x = x;
+                writePixels(writer, tables.stack, count);
+                row = writer.row;
+                x = writer.x;
+                full = writer.full;
+            }
+            // The new entry, the previous string and this one's first pixel, lies in one piece
+            // where the previous string does if this string began right after it.
+            if (previousEnd == out) {
+                newSource = previousSource;
+            }
+        }
+
         if (next < tableSize && previous >= 0) {
-            tables.prefix[next] = uint16_t(previous);
-            tables.suffix[next] = uint8_t(firstPixel);
-            tables.first[next] = tables.first[previous];
-            tables.length[next] = uint16_t(tables.length[previous] + 1);
+            table[next] = TableEntry{uint16_t(previous), uint16_t(table[previous].length + 1), entry.first,
+                                     table[previous].first};
+            source[next] = newSource;
             ++next;
             if (next >= limit && codeSize < largestCodeSize) {
                 ++codeSize;
@@ -252,6 +320,8 @@ int32_t decodeImageData(CodeReader& reader, LzwTables& tables, RowWriter& writer
             }
         }
         previous = int32_t(code);
+        previousSource = written;
+        previousEnd = writtenEnd;
     }
 }
 
@@ -300,13 +370,8 @@ int32_t decodeStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes) {
         }
     }
 
-    // A picture without columns has no line to write into.
-    const uint32_t lineBytes = image.rowStride > width ? image.rowStride : width;
-    if (lineBytes == 0) {
-        return gifCannotOpen;
-    }
-    std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[lineBytes]());
-    if (!line) {
+    // A picture without columns has no row to write into.
+    if (width == 0) {
         return gifCannotOpen;
     }
 
@@ -327,11 +392,11 @@ int32_t decodeStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes) {
     if (!tables) {
         return gifNoMemory;
     }
-    CodeReader reader;
+    SubBlockReader reader;
     reader.file = file;
     RowWriter writer;
-    writer.line = line.get();
     writer.block = image.pixels.data();
+    writer.row = writer.block + size_t(height - 1) * image.rowStride;
     writer.width = width;
     writer.height = height;
     writer.rowStride = image.rowStride;

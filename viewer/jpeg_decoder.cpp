@@ -42,20 +42,19 @@ void showLibraryMessage(j_common_ptr info) {
     }
 }
 
-// Places one decoded scanline as its bottom-up row, red-green-blue turned into blue-green-red.
-void storeScanline(const uint8_t* samples, int components, uint32_t width, uint8_t* row) {
-    if (components == 3) {
-        for (uint32_t x = 0; x < width; ++x, samples += 3, row += 3) {
-            row[0] = samples[2];
-            row[1] = samples[1];
-            row[2] = samples[0];
-        }
-    } else if (components == 1) {
-        for (uint32_t x = 0; x < width; ++x, row += 3) {
-            row[0] = row[1] = row[2] = samples[x];
-        }
+// Turns a row of red-green-blue samples, read straight into its place, into blue-green-red.
+void swapRedAndBlue(uint8_t* row, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, row += 3) {
+        const uint8_t red = row[0];
+        row[0] = row[2];
+        row[2] = red;
     }
-    // Other component counts (CMYK, YCCK) are not converted: the row stays black.
+}
+
+void expandGrey(const uint8_t* samples, uint32_t width, uint8_t* row) {
+    for (uint32_t x = 0; x < width; ++x, row += 3) {
+        row[0] = row[1] = row[2] = samples[x];
+    }
 }
 
 // Every library call. A fatal error leaves from inside through longjmp, so no object here may
@@ -80,16 +79,23 @@ void decodeSteps(JpegJob& job) {
     image.bitsPerPixel = 24;
     image.rowStride = uint32_t(rowStride);
 
+    // Colour rows are decoded straight into their bottom-up place (3 x width fits in rowStride);
+    // greyscale goes through the library's one-row buffer; other component counts (CMYK, YCCK)
+    // are read there and not converted, so their rows stay black.
     const int components = decompress.output_components;
     JSAMPARRAY scanline = (*decompress.mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(&decompress), JPOOL_IMAGE, width * JDIMENSION(components), 1);
     while (decompress.output_scanline < height) {
-        if (jpeg_read_scanlines(&decompress, scanline, 1) != 1) {
+        uint8_t* row = image.pixels.data() + size_t(height - 1 - decompress.output_scanline) * size_t(rowStride);
+        JSAMPROW target = components == 3 ? row : scanline[0];
+        if (jpeg_read_scanlines(&decompress, &target, 1) != 1) {
             break;  // a stdio source never suspends; this only guards the loop
         }
-        const uint32_t y = decompress.output_scanline - 1;
-        uint8_t* row = image.pixels.data() + size_t(height - 1 - y) * size_t(rowStride);
-        storeScanline(scanline[0], components, width, row);
+        if (components == 3) {
+            swapRedAndBlue(row, width);
+        } else if (components == 1) {
+            expandGrey(scanline[0], width, row);
+        }
     }
     jpeg_finish_decompress(&decompress);
 }

@@ -330,37 +330,40 @@ TEST(GifDecoder, InterlacedRowsFollowTheFourPasses) {
 }
 
 TEST(GifDecoder, SurplusPixelsAreDroppedAndMissingRowsAreIndexZero) {
-    for (bool interlaced : {false, true}) {
-        SCOPED_TRACE(interlaced);
-        GifImage image;
-        image.width = 5;
-        image.height = 4;
-        image.interlaced = interlaced;
-        image.minCodeSize = 3;
-        // Too much data: six rows of data for four rows of picture.
-        std::vector<uint8_t> picture = makeIndices(5, 4, 8, 11);
-        for (uint8_t& index : picture) {
-            index = uint8_t(1 + index % 7);
-        }
-        std::vector<uint8_t> stream = interlaced ? interlacedOrder(picture, 5, 4) : picture;
-        stream.insert(stream.end(), 10, 7);
-        std::vector<uint8_t> out = gifHeader(fileWith(image));
-        appendImageStart(out, image);
-        appendSubBlocks(out, packCodes(encodeLzw(stream, 3, LzwOptions{})), 255);
-        DecodedImage decoded;
-        ASSERT_EQ(decodeBytes(out, decoded), gifDecoded);
-        expectPicture(decoded, 5, 4, picture);
+    for (uint16_t width : {uint16_t(5), uint16_t(70)}) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << (interlaced ? " interlaced" : ""));
+            GifImage image;
+            image.width = width;
+            image.height = 4;
+            image.interlaced = interlaced;
+            image.minCodeSize = 3;
+            // Repeated patterns, so that later strings are long copies of earlier ones.
+            std::vector<uint8_t> picture(size_t(width) * 4);
+            for (size_t i = 0; i < picture.size(); ++i) {
+                picture[i] = uint8_t(1 + (i % 5 + i / 9) % 7);
+            }
+            // Too much data: two more rows than the picture has.
+            std::vector<uint8_t> stream = interlaced ? interlacedOrder(picture, width, 4) : picture;
+            stream.insert(stream.end(), size_t(width) * 2, 7);
+            std::vector<uint8_t> out = gifHeader(fileWith(image));
+            appendImageStart(out, image);
+            appendSubBlocks(out, packCodes(encodeLzw(stream, 3, LzwOptions{})), 255);
+            DecodedImage decoded;
+            ASSERT_EQ(decodeBytes(out, decoded), gifDecoded);
+            expectPicture(decoded, width, 4, picture);
 
-        // Too little: one and a half rows in stream order; the rest keeps index 0.
-        std::vector<uint8_t> shortStream(stream.begin(), stream.begin() + 8);
-        std::vector<uint8_t> shortOut = gifHeader(fileWith(image));
-        appendImageStart(shortOut, image);
-        appendSubBlocks(shortOut, packCodes(encodeLzw(shortStream, 3, LzwOptions{})), 255);
-        std::vector<uint8_t> expected(20, 0);
-        std::copy_n(picture.begin(), 5, expected.begin());  // row 0 comes first in both orders
-        DecodedImage shortDecoded;
-        ASSERT_EQ(decodeBytes(shortOut, shortDecoded), gifDecoded);
-        expectPicture(shortDecoded, 5, 4, expected);
+            // Too little: one and a half rows; the half row is dropped and the rest is index 0.
+            std::vector<uint8_t> shortStream(stream.begin(), stream.begin() + width + width / 2 + 1);
+            std::vector<uint8_t> shortOut = gifHeader(fileWith(image));
+            appendImageStart(shortOut, image);
+            appendSubBlocks(shortOut, packCodes(encodeLzw(shortStream, 3, LzwOptions{})), 255);
+            std::vector<uint8_t> expected(picture.size(), 0);
+            std::copy_n(picture.begin(), width, expected.begin());  // row 0 comes first in both orders
+            DecodedImage shortDecoded;
+            ASSERT_EQ(decodeBytes(shortOut, shortDecoded), gifDecoded);
+            expectPicture(shortDecoded, width, 4, expected);
+        }
     }
 }
 
