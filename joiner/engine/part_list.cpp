@@ -200,3 +200,7 @@ const wchar_t* partStatusLongText(PartStatus status) {
 }
 
 const wchar_t* partStatusColumnText(PartStatus status) { return status == PartStatus::Ok ? L"ok" : L"error"; }
+
+std::optional<std::wstring> defaultOutputPath(const PartEntry& entry) { return defaultOutputPath(entry.path); }
+
+std::optional<std::wstring> saveAsFileName(const PartEntry& entry) { return saveAsFileName(entry.path); }

@@ -52,3 +52,7 @@ PartEntry* entryAt(const PartList& list, std::int32_t i);
 // Texts of a status: the tooltip's long form and the Status column's short form.
 const wchar_t* partStatusLongText(PartStatus status);
 const wchar_t* partStatusColumnText(PartStatus status);
+
+// The output names proposed from an entry (see part_names.h).
+std::optional<std::wstring> defaultOutputPath(const PartEntry& entry);
+std::optional<std::wstring> saveAsFileName(const PartEntry& entry);

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int PartCount = 8;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 
 // Writes of an earlier run still being flushed would slow the next one down.
 void settle() {
@@ -141,7 +141,14 @@ void readThrough(const std::wstring& path, const std::function<void(const std::u
     closeFile(in);
 }
 
-std::string shellQuote(const fs::path& path) { return "'" + path.string() + "'"; }
+#ifndef _WIN32
+std::string shellQuote(const fs::path& path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+#endif
 
 }  // namespace
 
@@ -252,8 +259,9 @@ int main(int argc, char** argv) {
     compare("MD5", "md5sum", ourMd5, md5sumTook);
     compare("join with CRC-32 and MD5", "md5sum alone", joinBoth, md5sumTook);
 #else
+    // Without md5sum here, reading the joined file through our own MD5 stands in for it.
     std::printf("cat and md5sum: not available in this build\n");
-    compare("join with CRC-32 and MD5", "plain 64 KiB loop", joinBoth, copyLoop);
+    compare("join with CRC-32 and MD5", "reading the file through MD5 alone", joinBoth, ourMd5);
 #endif
 
     fs::remove_all(folder);
