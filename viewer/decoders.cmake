@@ -40,3 +40,12 @@ if(TARGET viewer_decoders_bench AND NOT PROJECT_WINDOWS)
   target_link_libraries(viewer_decoders_bench PRIVATE gif)
   target_compile_definitions(viewer_decoders_bench PRIVATE VIEWER_BENCH_GIFLIB)
 endif()
+
+# The viewer showing GIF and JPEG pictures (its ovela target comes from viewer/CMakeLists.txt).
+if(TARGET e2e_driver)
+  project_e2e_test(gif_jpeg_e2e_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_jpeg_e2e_test.cpp
+    LIBS viewer_decoder_test_files
+    DEPENDS ovela)
+  target_include_directories(gif_jpeg_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()

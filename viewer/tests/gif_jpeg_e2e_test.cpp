@@ -1,0 +1,204 @@
+// GIF and JPEG pictures shown by the viewer: pixels against the source and the library's decode,
+// and the JPEG message boxes.
+#include "e2e_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "gif_test_writer.h"
+#include "jpeg_test_writer.h"
+#include "resource.h"
+
+namespace {
+
+using namespace e2e;
+
+struct Ovela {
+    Process process;
+    HWND window = nullptr;
+};
+
+std::wstring wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+// Starts the viewer on a file and waits for its main window (shown once the start-up picture,
+// and any message box it brings, is done).
+bool startOvela(Ovela& ovela, const std::string& path) {
+    return startProgram(ovela.process, commandLineFor(L"ovela.exe", L"\"" + wide(path) + L"\""));
+}
+
+HWND waitForMainWindow(Ovela& ovela) {
+    ovela.window = waitForWindow(ovela.process.processId, {L"#32770", L"Ovela"});
+    return ovela.window;
+}
+
+bool clientEquals(HWND window, const Capture& expected) {
+    Capture shown;
+    const bool same = waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; });
+    if (!same) {
+        saveBmp(shown, L"ovela-decoders-shown.bmp");
+        saveBmp(expected, L"ovela-decoders-expected.bmp");
+    }
+    return same;
+}
+
+Capture gifCapture(const GifImage& image, const std::vector<PaletteColor>& palette) {
+    Capture capture;
+    capture.width = image.width;
+    capture.height = image.height;
+    for (uint8_t index : image.indices) {
+        const PaletteColor colour = palette[index];
+        capture.pixels.push_back(rgb(colour.red, colour.green, colour.blue));
+    }
+    return capture;
+}
+
+Capture jpegCapture(const LibraryDecode& decode) {
+    Capture capture;
+    capture.width = int(decode.width);
+    capture.height = int(decode.height);
+    for (size_t i = 0; i < size_t(decode.width) * decode.height; ++i) {
+        const uint8_t* sample = decode.samples.data() + i * size_t(decode.components);
+        capture.pixels.push_back(decode.components == 3 ? rgb(sample[0], sample[1], sample[2])
+                                                        : rgb(sample[0], sample[0], sample[0]));
+    }
+    return capture;
+}
+
+BOOL CALLBACK noteVisibleIcon(HWND child, LPARAM found) {
+    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+        SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+        *reinterpret_cast<bool*>(found) = true;
+    }
+    return TRUE;
+}
+
+// Whether a message box shows an icon (a visible icon control that holds one).
+bool showsIcon(HWND box) {
+    bool icon = false;
+    EnumChildWindows(box, noteVisibleIcon, reinterpret_cast<LPARAM>(&icon));
+    return icon;
+}
+
+bool showsNoPicture(HWND window) {
+    return SendMessageW(controlById(window, IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0) == 0;
+}
+
+TEST(OvelaDecoders, GifIsShownPixelForPixel) {
+    struct Case {
+        const char* name;
+        uint32_t codeSize;
+        bool interlaced;
+        bool local;
+    };
+    const Case cases[] = {
+        {"256 colours", 8, false, false},
+        {"16 colours interlaced", 4, true, false},
+        {"4 colours in a local table", 2, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifImage image;
+        image.width = 97;
+        image.height = 61;
+        image.interlaced = c.interlaced;
+        image.minCodeSize = c.codeSize;
+        image.indices = makeIndices(97, 61, 1u << c.codeSize, c.codeSize);
+        const std::vector<PaletteColor> table = makeColourTable(size_t{1} << c.codeSize, 40 + c.codeSize);
+        GifFile file;
+        file.screenWidth = 120;
+        file.screenHeight = 90;
+        file.globalTable = c.local ? makeColourTable(256, 3) : table;
+        if (c.local) {
+            image.localTable = table;
+        }
+        file.images.push_back(image);
+        const std::string path = writeTestFile("e2e.gif", makeGif(file));
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, path));
+        ASSERT_NE(waitForMainWindow(ovela), nullptr);
+        EXPECT_TRUE(clientEquals(ovela.window, gifCapture(image, table)));
+        EXPECT_TRUE(dialogsOf(ovela.process.processId, nullptr).size() == 1);  // no message box
+        std::remove(path.c_str());
+    }
+}
+
+TEST(OvelaDecoders, DamagedGifShowsNothingAndNoMessage) {
+    GifImage image;
+    image.width = 40;
+    image.height = 30;
+    image.indices = makeIndices(40, 30, 256, 5);
+    GifFile file;
+    file.globalTable = makeColourTable(256, 6);
+    file.images.push_back(image);
+    std::vector<uint8_t> bytes = makeGif(file);
+    bytes.resize(bytes.size() / 2);
+    const std::string path = writeTestFile("e2e-cut.gif", bytes);
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, path));
+    ASSERT_NE(waitForMainWindow(ovela), nullptr);
+    EXPECT_TRUE(showsNoPicture(ovela.window));
+    EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
+    EXPECT_EQ(dialogsOf(ovela.process.processId, nullptr).size(), 1u);
+    std::remove(path.c_str());
+}
+
+TEST(OvelaDecoders, JpegIsShownPixelForPixel) {
+    const JpegPicture pictures[] = {
+        {90, 70, JpegKind::colour420},
+        {33, 21, JpegKind::grey},
+        {51, 37, JpegKind::progressive},
+    };
+    for (const JpegPicture& picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.width << "x" << picture.height);
+        const std::string path = writeTestFile("e2e.jpg", makeJpeg(picture));
+        const LibraryDecode reference = decodeWithLibrary(path);
+        ASSERT_TRUE(reference.ok);
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, path));
+        ASSERT_NE(waitForMainWindow(ovela), nullptr);
+        EXPECT_TRUE(clientEquals(ovela.window, jpegCapture(reference)));
+        std::remove(path.c_str());
+    }
+}
+
+TEST(OvelaDecoders, CutJpegWarnsOnceThenShowsThePicture) {
+    const std::vector<uint8_t> whole = makeJpeg({80, 60, JpegKind::colour420});
+    const std::string path =
+        writeTestFile("e2e-cut.jpg", std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    const LibraryDecode reference = decodeWithLibrary(path);
+    ASSERT_TRUE(reference.ok);
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, path));
+    HWND box = waitForDialog(ovela.process.processId, L"JPEG Error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(messageBoxText(box), L"Premature end of JPEG file");
+    EXPECT_FALSE(showsIcon(box));
+    ASSERT_TRUE(answerMessageBox(box, IDOK));
+    ASSERT_NE(waitForMainWindow(ovela), nullptr);
+    EXPECT_TRUE(clientEquals(ovela.window, jpegCapture(reference)));
+    EXPECT_TRUE(waitForDialog(ovela.process.processId, L"JPEG Error", nullptr, 300) == nullptr);  // only once
+    std::remove(path.c_str());
+}
+
+TEST(OvelaDecoders, PngNamedJpgGivesTheFatalErrorBoxAndNoPicture) {
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                      0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+    const std::string path = writeTestFile("e2e-png.jpg", png);
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, path));
+    HWND box = waitForDialog(ovela.process.processId, L"JPEG Fatal Error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(messageBoxText(box), L"Not a JPEG file: starts with 0x89 0x50");
+    EXPECT_EQ(ownerOf(box), nullptr);
+    EXPECT_TRUE(showsIcon(box));
+    ASSERT_TRUE(answerMessageBox(box, IDOK));
+    ASSERT_NE(waitForMainWindow(ovela), nullptr);
+    EXPECT_TRUE(showsNoPicture(ovela.window));
+    EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
+    std::remove(path.c_str());
+}
+
+}  // namespace
