@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 TEST(FileIoShareModes, WriterAllowsReadersButNoSecondWriter) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "file_io_share";
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("file_io_share_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     std::wstring name = (folder / "a.bin").wstring();
     FileHandle writer = createFileAlways(name);

@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     const std::uint32_t partSize = partMiB * 1048576u;
     const std::uint64_t total = static_cast<std::uint64_t>(partSize) * PartCount;
 
-    fs::path folder = fs::temp_directory_path() / "joiner_bench";
+    fs::path folder = fs::temp_directory_path() /
+                      ("joiner_bench_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     std::vector<std::wstring> partPaths;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -87,7 +88,8 @@ public:
         plan = FaultPlan{};
         files = faultyFiles();
         folder = fs::temp_directory_path() /
-                 ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         // Table tests run SetUp again for each row.
