@@ -17,9 +17,7 @@ struct SubBlockReader {
 };
 
 // Each table code is its prefix code's string followed by one suffix pixel; its first pixel and
-// length are kept too. `source` points to the string written out as one piece earlier (for a
-// single pixel, to that value in `singlePixels`), or is null: most strings are then copied from
-// there instead of being expanded pixel by pixel along the prefix chain.
+// length are kept too.
 struct TableEntry {
     uint16_t prefix;
     uint16_t length;
@@ -29,6 +27,9 @@ struct TableEntry {
 
 struct LzwTables {
     TableEntry entries[tableSize];
+    // Where each code's string was already written out in one piece (a single pixel: its value in
+    // singlePixels), or null. Most strings are copied from there instead of being expanded pixel
+    // by pixel along the prefix chain; the pixels written stay as they are, so the copy is exact.
     const uint8_t* source[tableSize];
     uint8_t singlePixels[256 + 16];  // 16 more: copies of short strings read 16 bytes
     uint8_t stack[tableSize + 1];    // a string that crosses rows, expanded last pixel first

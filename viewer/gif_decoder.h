@@ -7,8 +7,8 @@
 
 // Results of the GIF decoder: 0 for a decoded picture, otherwise one of these.
 constexpr int32_t gifDecoded = 0;
-constexpr int32_t gifCannotOpen = -1;          // file not opened, or no line buffer
-constexpr int32_t gifNoMemory = -2;            // no pixel block (also: picture too large)
+constexpr int32_t gifCannotOpen = -1;          // file not opened, or an image without columns
+constexpr int32_t gifNoMemory = -2;            // no pixel block: too large, or no rows
 constexpr int32_t gifTruncated = -3;           // table, descriptor or image data cut short
 constexpr int32_t gifCodeAboveNext = -7;       // a code above the next free table code
 constexpr int32_t gifNextWithoutPrevious = -8; // the next free code with no previous code
