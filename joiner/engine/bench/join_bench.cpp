@@ -35,16 +35,23 @@ void settle() {
 #endif
 }
 
-double seconds(const std::function<void()>& work) {
+struct Workload {
+    const char* name;
+    std::function<void()> run;
     double best = 1e30;
-    for (int run = 0; run < Runs; ++run) {
-        settle();
-        auto start = std::chrono::steady_clock::now();
-        work();
-        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (took < best) best = took;
+};
+
+// Round after round every workload runs once, so that a busy moment of the machine hits all alike.
+void measure(std::vector<Workload>& work) {
+    for (int round = 0; round < Runs; ++round) {
+        for (Workload& w : work) {
+            settle();
+            auto start = std::chrono::steady_clock::now();
+            w.run();
+            double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (took < w.best) w.best = took;
+        }
     }
-    return best;
 }
 
 double mibPerSecond(std::uint64_t bytes, double took) { return static_cast<double>(bytes) / 1048576.0 / took; }
@@ -176,93 +183,100 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::wstring output = (folder / "joined.bin").wstring();
-    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s\n", PartCount, partMiB,
-                crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables");
+    const std::wstring hashed = (folder / "hashed.bin").wstring();  // read by the hash figures
+    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, best of %d interleaved runs\n", PartCount, partMiB,
+                crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables", Runs);
+    engineJoin(parts, hashed, false, false, nullptr, nullptr);
 
     std::wstring crcText, md5Text;
-    double joinPlain = seconds([&] { engineJoin(parts, output, false, false, nullptr, nullptr); });
-    double joinCrc = seconds([&] { engineJoin(parts, output, true, false, &crcText, nullptr); });
-    double joinMd5 = seconds([&] { engineJoin(parts, output, false, true, nullptr, &md5Text); });
-    double joinBoth = seconds([&] { engineJoin(parts, output, true, true, nullptr, nullptr); });
-    double copyLoop = seconds([&] { plainCopy(partPaths, output); });
-    report("join, no hash", total, joinPlain);
-    report("join with CRC-32", total, joinCrc);
-    report("join with MD5", total, joinMd5);
-    report("join with CRC-32 and MD5", total, joinBoth);
-    report("plain 64 KiB read/write loop", total, copyLoop);
-    compare("join without hash", "plain 64 KiB loop", joinPlain, copyLoop);
-
-    // The joined file from here on holds all parts.
-    engineJoin(parts, output, false, false, nullptr, nullptr);
-    Crc32State crc = 0;
-    double ourCrc = seconds([&] {
-        crc = crc32Begin();
-        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { crc32Update(crc, p, n); });
-    });
+    Crc32State crc = 0, reference = 0;
     Md5Context md5;
-    double ourMd5 = seconds([&] {
-        md5Begin(md5);
-        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { md5Update(md5, p, n); });
-    });
-    std::string md5Final = md5FinalText(md5);
-    Crc32State reference = 0;
-    double bytewise = seconds([&] {
-        reference = crc32Begin();
-        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { crc32UpdateBytewise(reference, p, n); });
-    });
-    report("CRC-32 of the joined file", total, ourCrc);
-    report("MD5 of the joined file", total, ourMd5);
-    report("CRC-32, one lookup per byte", total, bytewise);
-    compare("CRC-32", "one table lookup per byte", ourCrc, bytewise);
-    std::string crcFinal = crc32Text(crc);
-    if (crc != reference || std::wstring(crcFinal.begin(), crcFinal.end()) != crcText) {
-        std::fprintf(stderr, "CRC-32 results differ\n");
-        return 1;
-    }
-    if (std::wstring(md5Final.begin(), md5Final.end()) != md5Text) {
-        std::fprintf(stderr, "MD5 results differ\n");
-        return 1;
-    }
-
+    std::vector<Workload> work = {
+        {"join, no hash", [&] { engineJoin(parts, output, false, false, nullptr, nullptr); }},
+        {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }},
+        {"join with MD5", [&] { engineJoin(parts, output, false, true, nullptr, &md5Text); }},
+        {"join with CRC-32 and MD5", [&] { engineJoin(parts, output, true, true, nullptr, nullptr); }},
+        {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }},
+        {"CRC-32 of the joined file",
+         [&] {
+             crc = crc32Begin();
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { crc32Update(crc, p, n); });
+         }},
+        {"MD5 of the joined file",
+         [&] {
+             md5Begin(md5);
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { md5Update(md5, p, n); });
+         }},
+        {"CRC-32, one lookup per byte",
+         [&] {
+             reference = crc32Begin();
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { crc32UpdateBytewise(reference, p, n); });
+         }},
+    };
 #ifdef JOINER_BENCH_ZLIB
     unsigned long zlibCrc = 0;
-    double zlibTook = seconds([&] {
-        zlibCrc = crc32(0L, Z_NULL, 0);
-        readThrough(output, [&](const std::uint8_t* p, std::uint32_t n) { zlibCrc = crc32(zlibCrc, p, n); });
-    });
-    report("zlib crc32() of the joined file", total, zlibTook);
-    compare("CRC-32", "zlib crc32()", ourCrc, zlibTook);
+    work.push_back({"zlib crc32() of the joined file", [&] {
+                        zlibCrc = crc32(0L, Z_NULL, 0);
+                        readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { zlibCrc = crc32(zlibCrc, p, n); });
+                    }});
+#endif
+#ifndef _WIN32
+    std::string cat = "cat";
+    for (const std::wstring& path : partPaths) {
+        cat += ' ';
+        cat += shellQuote(fs::path(path));
+    }
+    cat += " > ";
+    cat += shellQuote(folder / "cat.bin");
+    work.push_back({"cat parts > out", [&] {
+                        fs::remove(folder / "cat.bin");
+                        if (std::system(cat.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+                    }});
+    std::string md5sum = "md5sum ";
+    md5sum += shellQuote(fs::path(hashed));
+    md5sum += " > /dev/null";
+    work.push_back({"md5sum of the joined file", [&] {
+                        if (std::system(md5sum.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
+                    }});
+#endif
+    measure(work);
+    for (const Workload& w : work) report(w.name, total, w.best);
+    auto took = [&](const char* name) {
+        for (const Workload& w : work) {
+            if (std::string(w.name) == name) return w.best;
+        }
+        return 0.0;
+    };
+
+    std::string md5Final = md5FinalText(md5);
+    std::string crcFinal = crc32Text(crc);
+    if (crc != reference || std::wstring(crcFinal.begin(), crcFinal.end()) != crcText ||
+        std::wstring(md5Final.begin(), md5Final.end()) != md5Text) {
+        std::fprintf(stderr, "hash results differ\n");
+        return 1;
+    }
+    compare("join without hash", "plain 64 KiB loop", took("join, no hash"), took("plain 64 KiB read/write loop"));
+    compare("CRC-32", "one table lookup per byte", took("CRC-32 of the joined file"),
+            took("CRC-32, one lookup per byte"));
+#ifdef JOINER_BENCH_ZLIB
     if (zlibCrc != (~crc & 0xFFFFFFFFu)) {
         std::fprintf(stderr, "zlib and our CRC-32 differ\n");
         return 1;
     }
+    compare("CRC-32", "zlib crc32()", took("CRC-32 of the joined file"), took("zlib crc32() of the joined file"));
 #else
     std::printf("zlib crc32(): not available in this build\n");
 #endif
-
 #ifndef _WIN32
-    std::string cat = "cat";
-    for (int i = 1; i <= PartCount; ++i) cat += " " + shellQuote(folder / ("data.bin.00" + std::to_string(i)));
-    cat += " > " + shellQuote(folder / "cat.bin");
-    double catTook = seconds([&] {
-        fs::remove(folder / "cat.bin");
-        if (std::system(cat.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
-    });
-    fs::remove(folder / "cat.bin");
-    report("cat parts > out", total, catTook);
-    compare("join without hash", "cat", joinPlain, catTook);
-
-    std::string md5sum = "md5sum " + shellQuote(fs::path(output)) + " > /dev/null";
-    double md5sumTook = seconds([&] {
-        if (std::system(md5sum.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
-    });
-    report("md5sum of the joined file", total, md5sumTook);
-    compare("MD5", "md5sum", ourMd5, md5sumTook);
-    compare("join with CRC-32 and MD5", "md5sum alone", joinBoth, md5sumTook);
+    compare("join without hash", "cat", took("join, no hash"), took("cat parts > out"));
+    compare("MD5", "md5sum", took("MD5 of the joined file"), took("md5sum of the joined file"));
+    compare("join with CRC-32 and MD5", "md5sum alone", took("join with CRC-32 and MD5"),
+            took("md5sum of the joined file"));
 #else
     // Without md5sum here, reading the joined file through our own MD5 stands in for it.
     std::printf("cat and md5sum: not available in this build\n");
-    compare("join with CRC-32 and MD5", "reading the file through MD5 alone", joinBoth, ourMd5);
+    compare("join with CRC-32 and MD5", "reading the file through MD5 alone", took("join with CRC-32 and MD5"),
+            took("MD5 of the joined file"));
 #endif
 
     fs::remove_all(folder);
