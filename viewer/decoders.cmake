@@ -7,6 +7,7 @@ set(VIEWER_WIN32_LOADER_SOURCES
 
 add_library(viewer_decoders STATIC
   ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gif_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
