@@ -1,9 +1,15 @@
 #include "jpeg_decoder.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace {
 
@@ -42,9 +48,65 @@ void showLibraryMessage(j_common_ptr info) {
     }
 }
 
-// Turns a row of red-green-blue samples, read straight into its place, into blue-green-red.
+#if defined(__i386__) || defined(__x86_64__)
+// Sixteen pixels (48 bytes) at a time with byte shuffles, on processors that have them; returns
+// how many pixels it turned.
+__attribute__((target("ssse3"))) uint32_t swapRedAndBlueShuffled(uint8_t* row, uint32_t width) {
+    const __m128i firstFromA = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, -1);
+    const __m128i firstFromB = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1);
+    const __m128i secondFromA = _mm_setr_epi8(-1, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i secondFromB = _mm_setr_epi8(0, -1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, -1, 15);
+    const __m128i secondFromC = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1);
+    const __m128i thirdFromB = _mm_setr_epi8(14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i thirdFromC = _mm_setr_epi8(-1, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16, row += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32));
+        const __m128i first = _mm_or_si128(_mm_shuffle_epi8(a, firstFromA), _mm_shuffle_epi8(b, firstFromB));
+        const __m128i second = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromA), _mm_shuffle_epi8(b, secondFromB)),
+                                            _mm_shuffle_epi8(c, secondFromC));
+        const __m128i third = _mm_or_si128(_mm_shuffle_epi8(b, thirdFromB), _mm_shuffle_epi8(c, thirdFromC));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 32), third);
+    }
+    return x;
+}
+#endif
+
+// Turns a row of red-green-blue samples, read straight into its place, into blue-green-red: the
+// first and third byte of each pixel exchanged, with shuffles where the processor has them, then
+// eight pixels (three 64-bit words) at a time, then one by one.
 void swapRedAndBlue(uint8_t* row, uint32_t width) {
-    for (uint32_t x = 0; x < width; ++x, row += 3) {
+    static_assert(std::endian::native == std::endian::little, "the word masks assume little-endian bytes");
+    uint32_t x = 0;
+#if defined(__i386__) || defined(__x86_64__)
+    static const bool canShuffle = __builtin_cpu_supports("ssse3");
+    if (canShuffle) {
+        x = swapRedAndBlueShuffled(row, width);
+        row += size_t(x) * 3;
+    }
+#endif
+    for (; x + 8 <= width; x += 8, row += 24) {
+        uint64_t w0;
+        uint64_t w1;
+        uint64_t w2;
+        memcpy(&w0, row, 8);
+        memcpy(&w1, row + 8, 8);
+        memcpy(&w2, row + 16, 8);
+        const uint64_t o0 = (w0 & 0xFF0000FF0000FF00) | ((w0 >> 16) & 0x00000000FF0000FF) |
+                            ((w0 << 16) & 0x0000FF0000FF0000) | ((w1 << 48) & 0x00FF000000000000);
+        const uint64_t o1 = (w1 & 0x0000FF0000FF0000) | ((w1 >> 16) & 0x000000FF0000FF00) |
+                            ((w1 << 16) & 0x00FF0000FF000000) | ((w0 >> 48) & 0xFF) | ((w2 << 48) & 0xFF00000000000000);
+        const uint64_t o2 = (w2 & 0x00FF0000FF0000FF) | ((w2 >> 16) & 0x0000FF0000FF0000) |
+                            ((w2 << 16) & 0xFF0000FF00000000) | ((w1 >> 48) & 0x000000000000FF00);
+        memcpy(row, &o0, 8);
+        memcpy(row + 8, &o1, 8);
+        memcpy(row + 16, &o2, 8);
+    }
+    for (; x < width; ++x, row += 3) {
         const uint8_t red = row[0];
         row[0] = row[2];
         row[2] = red;

@@ -82,6 +82,7 @@ TEST(JpegDecoder, PicturesEqualTheLibrarysOutputConverted) {
         {"odd height 3", {8, 3, JpegKind::colour420}, 24, 3},
         {"odd height 33", {19, 33, JpegKind::progressive}, 60, 3},
         {"CMYK stays black", {24, 11, JpegKind::cmyk}, 72, 4},
+        {"width 45: rows turned 16, 8 and 1 pixels at a time", {45, 7, JpegKind::colour444}, 136, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
