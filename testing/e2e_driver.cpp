@@ -236,7 +236,9 @@ bool postKey(HWND window, UINT virtualKey) {
     const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
     const LPARAM down = 1 | scan;
     const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
-    return PostMessageW(window, WM_KEYDOWN, virtualKey, down) && PostMessageW(window, WM_KEYUP, virtualKey, up);
+    // A window may close on the key down before the key up can follow: the key still arrived.
+    if (!PostMessageW(window, WM_KEYDOWN, virtualKey, down)) return false;
+    return PostMessageW(window, WM_KEYUP, virtualKey, up) || !IsWindow(window);
 }
 
 bool bringToForeground(HWND window, DWORD timeoutMs) {
