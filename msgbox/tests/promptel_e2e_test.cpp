@@ -336,6 +336,27 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
     }
 }
 
+TEST(PromptelE2E, TextTallerThanTheScreenPushesTheTopAboveIt) {
+    const BoxSettings settings = parseBoxCommandLine({"Tall", "x", "OK", "/TL=80"});
+    const BoxLayout layout = computeBoxLayout(settings);
+    const TextArea area = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Tall\" \"x\" \"OK\" /TL=80"));
+    RECT ownerRect{};
+    ASSERT_TRUE(GetWindowRect(e2e::ownerOf(box.window), &ownerRect));
+    RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
+    AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
+    const WindowPlace first = centreOnOwner(outer.right - outer.left, outer.bottom - outer.top, ownerRect.left,
+                                            ownerRect.top, ownerRect.right, ownerRect.bottom);
+    const int32_t expectedTop = shiftedTop(first.y, area.growth);
+    ASSERT_LT(expectedTop, 0);
+    RECT now{};
+    ASSERT_TRUE(e2e::waitUntil([&] { return GetWindowRect(box.window, &now) && now.top == expectedTop; }))
+        << "top " << now.top << ", expected " << expectedTop;
+    ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+    EXPECT_EQ(exitCodeOf(box), 0u);
+}
+
 TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Colour\" \"Red behind\" \"OK\" /BG=#FF0000"));
