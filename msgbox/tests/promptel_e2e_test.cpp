@@ -357,6 +357,31 @@ TEST(PromptelE2E, TextTallerThanTheScreenPushesTheTopAboveIt) {
     EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
+TEST(PromptelE2E, HostileSizesNeverHang) {
+    const wchar_t* const cases[] = {
+        L"/FS=0",
+        L"/FS=-5",
+        L"/FS=0 /WW=0 /BW=-100",
+        L"/WW=-9 /TL=-3 /BW=0",
+        L"/FS=400",
+        L"/TL=2147483647",
+        L"/TL=100000",
+        L"/FS=400 /TL=2147483647",
+        L"/FS=$7FFFFFFF /BW=$7FFFFFFF /WW=$7FFFFFFF",
+        L"/FS=-2147483648 /TM=-2147483648",
+    };
+    for (const wchar_t* options : cases) {
+        SCOPED_TRACE(options);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, std::wstring(L"\"Sizes\" \"A long line that never fits a narrow box^second\" \"A;B\" ") + options));
+        // A close request, since a box pushed far off the screen need not be the active window.
+        ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0) || !IsWindow(box.window));
+        const std::optional<DWORD> code = exitCodeOf(box);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_TRUE(*code == 0 || *code == 1) << *code;  // closed, or a countdown that ended first
+    }
+}
+
 TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Colour\" \"Red behind\" \"OK\" /BG=#FF0000"));
