@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +48,14 @@ void emit(std::vector<GifCode>& codes, CodeWidth& width, uint32_t value, uint32_
         }
     }
     width.hasPrevious = true;
+}
+
+long processId() {
+#ifdef _WIN32
+    return long(_getpid());
+#else
+    return long(getpid());
+#endif
 }
 
 uint32_t tableSizeBits(size_t entries) {
@@ -216,7 +230,9 @@ std::vector<uint8_t> makeIndices(uint32_t width, uint32_t height, uint32_t colou
 }
 
 std::string writeTestFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("ovela-test-" + name);
+    // Test cases run as parallel processes: each process names its files after itself.
+    const std::string unique = "ovela-test-" + std::to_string(processId()) + "-" + name;
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / unique;
     FILE* file = fopen(path.string().c_str(), "wb");
     if (file == nullptr) {
         return std::string();
