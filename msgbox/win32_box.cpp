@@ -55,13 +55,21 @@ bool predatesWindows2000() {
     return false;
 }
 
+// Looked up when needed rather than imported: older systems lack it and would refuse to load the program.
+HWND consoleWindow() {
+    using ConsoleWindowFunction = HWND(WINAPI*)();
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel ? GetProcAddress(kernel, "GetConsoleWindow") : nullptr;
+    return found ? reinterpret_cast<ConsoleWindowFunction>(reinterpret_cast<void*>(found))() : nullptr;
+}
+
 HWND findOwnerWindow() {
     if (predatesWindows2000()) {
         char title[300];
         if (GetConsoleTitleA(title, sizeof title) == 0) return nullptr;
         return FindWindowA(nullptr, title);
     }
-    return GetConsoleWindow();
+    return consoleWindow();
 }
 
 HFONT createBoxFont(int32_t points) {
