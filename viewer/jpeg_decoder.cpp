@@ -134,6 +134,10 @@ void decodeSteps(JpegJob& job) {
     const uint64_t rowStride = (uint64_t(width) * 24 + 31) / 32 * 4;
     if (!allocatePictureBytes(image.pixels, rowStride * height, job.maxPixelBytes)) {
         job.outOfMemory = true;
+        const JpegMessages& messages = *job.errors.messages;
+        if (messages.showOutOfMemory != nullptr) {
+            messages.showOutOfMemory(messages.context);
+        }
         return;
     }
     image.width = int32_t(width);

@@ -11,12 +11,16 @@ struct JpegMessages {
     void (*showFatalError)(void* context, const char* text) = nullptr;
     // A warning, formatted by the library; only the first one of a file arrives here.
     void (*showWarning)(void* context, const char* text) = nullptr;
+    // No memory for the picture; told while the library object and the file are still open, as
+    // the fatal error is.
+    void (*showOutOfMemory)(void* context) = nullptr;
 };
 
 enum class JpegResult {
     decoded,
     cannotOpen,
-    outOfMemory,  // no memory for the picture, or a picture larger than maxPixelBytes
+    outOfMemory,  // no memory for the picture, or one larger than maxPixelBytes; reported
+                  // through showOutOfMemory
     fatalError,   // already reported through showFatalError
 };
 

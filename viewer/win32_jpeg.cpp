@@ -15,12 +15,18 @@ void showWarningBox(void*, const char* text) {
     MessageBoxA(GetActiveWindow(), text, "JPEG Error", MB_OK);
 }
 
+void showOutOfMemoryBox(void* pictureControl) {
+    MessageBoxA(static_cast<HWND>(pictureControl), "JpegFile :\nOut of memory", "Error", MB_OK);
+}
+
 }  // namespace
 
 HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl) {
     JpegMessages messages;
+    messages.context = pictureControl;
     messages.showFatalError = showFatalErrorBox;
     messages.showWarning = showWarningBox;
+    messages.showOutOfMemory = showOutOfMemoryBox;
     DecodedImage image;
     switch (decodeJpegFile(path, image, messages)) {
     case JpegResult::cannotOpen: {
@@ -30,8 +36,6 @@ HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl) {
         return nullptr;
     }
     case JpegResult::outOfMemory:
-        MessageBoxA(pictureControl, "JpegFile :\nOut of memory", "Error", MB_OK);
-        return nullptr;
     case JpegResult::fatalError:
         return nullptr;
     case JpegResult::decoded:

@@ -201,4 +201,24 @@ TEST(OvelaDecoders, PngNamedJpgGivesTheFatalErrorBoxAndNoPicture) {
     std::remove(path.c_str());
 }
 
+// A frame too large for memory: the box is owned by the picture control, so by its top-level
+// window, the main dialog, which is still being created while the start-up picture loads.
+TEST(OvelaDecoders, JpegTooLargeGivesTheOutOfMemoryBoxAndNoPicture) {
+    const std::string path =
+        writeTestFile("e2e-huge.jpg", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, path));
+    HWND box = waitForDialog(ovela.process.processId, L"Error");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(messageBoxText(box), L"JpegFile :\nOut of memory");
+    EXPECT_FALSE(showsIcon(box));
+    const HWND owner = ownerOf(box);
+    ASSERT_TRUE(answerMessageBox(box, IDOK));
+    ASSERT_NE(waitForMainWindow(ovela), nullptr);
+    EXPECT_EQ(owner, ovela.window);
+    EXPECT_TRUE(showsNoPicture(ovela.window));
+    EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
+    std::remove(path.c_str());
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 struct MessageLog {
     std::vector<std::string> fatal;
     std::vector<std::string> warnings;
+    int outOfMemory = 0;
 };
 
 void logFatal(void* context, const char* text) {
@@ -25,11 +26,16 @@ void logWarning(void* context, const char* text) {
     static_cast<MessageLog*>(context)->warnings.push_back(text);
 }
 
+void logOutOfMemory(void* context) {
+    ++static_cast<MessageLog*>(context)->outOfMemory;
+}
+
 JpegMessages messagesInto(MessageLog& log) {
     JpegMessages messages;
     messages.context = &log;
     messages.showFatalError = logFatal;
     messages.showWarning = logWarning;
+    messages.showOutOfMemory = logOutOfMemory;
     return messages;
 }
 
@@ -141,6 +147,7 @@ TEST(JpegDecoder, FilesThatAreNoJpegGiveTheLibrarysFatalMessage) {
         ASSERT_EQ(log.fatal.size(), 1u);
         EXPECT_EQ(log.fatal[0], c.message);
         EXPECT_TRUE(log.warnings.empty());
+        EXPECT_EQ(log.outOfMemory, 0);
         EXPECT_TRUE(image.pixels.empty());
         std::remove(path.c_str());
     }
@@ -152,20 +159,7 @@ TEST(JpegDecoder, MissingFileCannotBeOpened) {
     EXPECT_EQ(decodeJpegFile("no-such-folder/no-such-picture.jpg", image, messagesInto(log)), JpegResult::cannotOpen);
     EXPECT_TRUE(log.fatal.empty());
     EXPECT_TRUE(log.warnings.empty());
-}
-
-// Sets the frame size in the first start-of-frame marker.
-std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height) {
-    for (size_t i = 2; i + 8 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
-            bytes[i + 5] = uint8_t(height >> 8);
-            bytes[i + 6] = uint8_t(height);
-            bytes[i + 7] = uint8_t(width >> 8);
-            bytes[i + 8] = uint8_t(width);
-            break;
-        }
-    }
-    return bytes;
+    EXPECT_EQ(log.outOfMemory, 0);
 }
 
 TEST(JpegDecoder, PicturesTooLargeForMemoryAreOutOfMemory) {
@@ -174,12 +168,15 @@ TEST(JpegDecoder, PicturesTooLargeForMemoryAreOutOfMemory) {
     DecodedImage image;
     EXPECT_EQ(decodeJpegFile(huge.c_str(), image, messagesInto(log)), JpegResult::outOfMemory);
     EXPECT_TRUE(log.fatal.empty());
+    EXPECT_EQ(log.outOfMemory, 1);
     EXPECT_TRUE(image.pixels.empty());
     std::remove(huge.c_str());
 
     const std::string small = writeTestFile("small.jpg", makeJpeg({10, 10, JpegKind::colour420}));
     EXPECT_EQ(decodeJpegFile(small.c_str(), image, messagesInto(log), 32 * 10 - 1), JpegResult::outOfMemory);
+    EXPECT_EQ(log.outOfMemory, 2);
     EXPECT_EQ(decodeJpegFile(small.c_str(), image, messagesInto(log), 32 * 10), JpegResult::decoded);
+    EXPECT_EQ(log.outOfMemory, 2);
     std::remove(small.c_str());
 }
 
