@@ -121,17 +121,21 @@ BoxSettings parseBoxCommandLine(const std::vector<std::string>& parameters) {
     return settings;
 }
 
-std::vector<std::string> splitButtonLabels(std::string_view buttons) {
-    std::vector<std::string> labels;
+std::vector<std::string> splitAt(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
     size_t start = 0;
     while (true) {
-        const size_t end = buttons.find(';', start);
+        const size_t end = text.find(separator, start);
         if (end == std::string_view::npos) break;
-        labels.emplace_back(buttons.substr(start, end - start));
+        pieces.emplace_back(text.substr(start, end - start));
         start = end + 1;
     }
-    labels.emplace_back(buttons.substr(start));
-    return labels;
+    pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::string> splitButtonLabels(std::string_view buttons) {
+    return splitAt(buttons, ';');
 }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {

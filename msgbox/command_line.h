@@ -30,6 +30,9 @@ int32_t parseOptionValue(std::string_view value);
 
 BoxSettings parseBoxCommandLine(const std::vector<std::string>& parameters);
 
+// The pieces between the separators: one more than there are separators, so never empty.
+std::vector<std::string> splitAt(std::string_view text, char separator);
+
 // The button labels: one more than there are ';', so never empty.
 std::vector<std::string> splitButtonLabels(std::string_view buttons);
 

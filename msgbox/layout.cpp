@@ -51,16 +51,7 @@ int32_t buttonLeft(const BoxLayout& layout, int32_t button) {
 }
 
 std::vector<std::string> splitTextLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\r', start);
-        if (end == std::string_view::npos) break;
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    lines.emplace_back(text.substr(start));
-    return lines;
+    return splitAt(text, '\r');
 }
 
 int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize) {
