@@ -177,7 +177,10 @@ bool runJoin(JoinState& state) {
 
     window.setTaskbarValue(0);
     std::uint64_t total = 0;
-    for (const PartNode* node = firstToRead; node; node = node->next) total += node->entry.size;
+    for (const PartNode* node = firstToRead; node; node = node->next) {
+        // An unknown size is no number; summing it would wrap the total round.
+        if (node->entry.size != SizeUnknown) total += node->entry.size;
+    }
     std::uint64_t done = 0;
     std::uint32_t lastPermille = 0;
 

@@ -315,11 +315,14 @@ TEST_F(JoinTest, PermilleFromRecordedSizesOnlyWhenItChanges) {
         const char* name;
         std::vector<std::pair<std::size_t, std::int64_t>> parts;  // real size, recorded size
         std::vector<std::uint32_t> progress;
-    } cases[] = {
+    };
+    const std::int64_t unknown = -2;  // recorded as SizeUnknown: the file could not be opened when added
+    const Case cases[] = {
         {"two blocks", {{65536, -1}, {65536, -1}}, {500, 1000}},
         {"short blocks", {{1000, -1}, {3000, -1}}, {250, 1000}},
         {"grown part passes 1000", {{65536, -1}, {65536, 32768}}, {666, 1333}},
         {"same permille twice reported once", {{1, -1}, {1, -1}, {4000, -1}}, {1000}},
+        {"unknown size counts nothing", {{1, unknown}, {3, -1}}, {333, 1333}},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -327,7 +330,8 @@ TEST_F(JoinTest, PermilleFromRecordedSizesOnlyWhenItChanges) {
         char name[] = "x.000";
         for (const auto& [real, recorded] : c.parts) {
             ++name[4];
-            addPart(name, bytesOf(real, name[4]), recorded);
+            addPart(name, bytesOf(real, name[4]), recorded == unknown ? -1 : recorded);
+            if (recorded == unknown) entryAt(parts, static_cast<std::int32_t>(parts.count) - 1)->size = SizeUnknown;
         }
         runJoin(state);
         EXPECT_EQ(window.progress, c.progress) << c.name;
