@@ -126,7 +126,7 @@ void md5Update(Md5Context& context, const void* bytes, std::uint32_t length) {
     if (length >= partLength) {
         std::memcpy(context.buffer + index, input, partLength);
         transform(context.state, context.buffer);
-        for (i = partLength; i + 63 < length; i += 64) transform(context.state, input + i);
+        for (i = partLength; length - i >= 64; i += 64) transform(context.state, input + i);
         index = 0;
     }
     std::memcpy(context.buffer + index, input + i, length - i);
