@@ -66,9 +66,10 @@ HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int
         }
         palette = CreatePalette(logical);
         if (!palette) return fail(failureCode, DeviceBitmapPaletteFailed);
-        // The clipboard gets its own copy and owns it; its results do not matter here.
+        // The clipboard gets its own copy and owns it; a copy it refuses is ours to delete, and no
+        // copy at all is never handed over (a null handle would ask for delayed rendering).
         if (OpenClipboard(pictureControl)) {
-            SetClipboardData(CF_PALETTE, CreatePalette(logical));
+            if (HPALETTE copy = CreatePalette(logical); copy && !SetClipboardData(CF_PALETTE, copy)) DeleteObject(copy);
             CloseClipboard();
         }
     }
