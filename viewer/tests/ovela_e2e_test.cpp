@@ -124,6 +124,10 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(windowText(controlById(about, IDC_EMAIL)), L"ovela@tandrell.example");
         EXPECT_EQ(windowText(controlById(about, IDC_ABOUT_TEXT)).rfind(L"Ovela version 1.7\n", 0), 0u);
+        // Its client area starts at the owner's: placed at 0, 0, not centred.
+        const RECT owner = clientRectOnScreen(ovela.window);
+        EXPECT_EQ(clientRectOnScreen(about).left, owner.left);
+        EXPECT_EQ(clientRectOnScreen(about).top, owner.top);
         if (closeWith == IDOK) {
             ASSERT_TRUE(answerMessageBox(about, IDOK));
         } else {
