@@ -183,42 +183,42 @@ TEST(OvelaDecoders, CutJpegWarnsOnceThenShowsThePicture) {
     std::remove(path.c_str());
 }
 
-TEST(OvelaDecoders, PngNamedJpgGivesTheFatalErrorBoxAndNoPicture) {
+// JPEG files the loader refuses: one box each, then no picture. The out-of-memory box is owned by
+// the picture control, so by its top-level window, the main dialog, which is still being created
+// while the start-up picture loads; the fatal error box has no owner.
+TEST(OvelaDecoders, RefusedJpegGivesItsBoxAndNoPicture) {
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                       0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
-    const std::string path = writeTestFile("e2e-png.jpg", png);
-    Ovela ovela;
-    ASSERT_TRUE(startOvela(ovela, path));
-    HWND box = waitForDialog(ovela.process.processId, L"JPEG Fatal Error");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(messageBoxText(box), L"Not a JPEG file: starts with 0x89 0x50");
-    EXPECT_EQ(ownerOf(box), nullptr);
-    EXPECT_TRUE(showsIcon(box));
-    ASSERT_TRUE(answerMessageBox(box, IDOK));
-    ASSERT_NE(waitForMainWindow(ovela), nullptr);
-    EXPECT_TRUE(showsNoPicture(ovela.window));
-    EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
-    std::remove(path.c_str());
-}
-
-// A frame too large for memory: the box is owned by the picture control, so by its top-level
-// window, the main dialog, which is still being created while the start-up picture loads.
-TEST(OvelaDecoders, JpegTooLargeGivesTheOutOfMemoryBoxAndNoPicture) {
-    const std::string path =
-        writeTestFile("e2e-huge.jpg", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000));
-    Ovela ovela;
-    ASSERT_TRUE(startOvela(ovela, path));
-    HWND box = waitForDialog(ovela.process.processId, L"Error");
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(messageBoxText(box), L"JpegFile :\nOut of memory");
-    EXPECT_FALSE(showsIcon(box));
-    const HWND owner = ownerOf(box);
-    ASSERT_TRUE(answerMessageBox(box, IDOK));
-    ASSERT_NE(waitForMainWindow(ovela), nullptr);
-    EXPECT_EQ(owner, ovela.window);
-    EXPECT_TRUE(showsNoPicture(ovela.window));
-    EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
-    std::remove(path.c_str());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const wchar_t* title;
+        const wchar_t* text;
+        bool ownedByMainWindow;
+        bool icon;
+    };
+    const Case cases[] = {
+        {"a PNG named .jpg", png, L"JPEG Fatal Error", L"Not a JPEG file: starts with 0x89 0x50", false, true},
+        {"a frame too large for memory", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000),
+         L"Error", L"JpegFile :\nOut of memory", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeTestFile("e2e-refused.jpg", c.bytes);
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, path));
+        HWND box = waitForDialog(ovela.process.processId, c.title);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(messageBoxText(box), c.text);
+        EXPECT_EQ(showsIcon(box), c.icon);
+        const HWND owner = ownerOf(box);
+        ASSERT_TRUE(answerMessageBox(box, IDOK));
+        ASSERT_NE(waitForMainWindow(ovela), nullptr);
+        EXPECT_EQ(owner, c.ownedByMainWindow ? ovela.window : nullptr);
+        EXPECT_TRUE(showsNoPicture(ovela.window));
+        EXPECT_TRUE(IsWindowVisible(controlById(ovela.window, IDC_ABOUT)));  // still the setup panel
+        std::remove(path.c_str());
+    }
 }
 
 }  // namespace
