@@ -155,15 +155,23 @@ TEST_F(DeviceBitmapTest, TrueColourPictureOnPaletteDisplayIsReduced) {
 }
 
 TEST_F(DeviceBitmapTest, PixelBlockShorterThanTheHeaderSaysIsRefused) {
-    DecodedImage image = fourColours();
-    image.pixels.resize(7);
-    int code = 0;
-    EXPECT_EQ(createDeviceBitmap(image, dc, control, &code), nullptr);
-    EXPECT_EQ(code, DeviceBitmapNotCreated);
-    image = fourColours();
-    image.height = 1000;
-    EXPECT_EQ(createDeviceBitmap(image, dc, control, &code), nullptr);
-    EXPECT_EQ(code, DeviceBitmapNotCreated);
+    const struct {
+        const char* name;
+        void (*damage)(DecodedImage&);
+    } cases[] = {
+        {"block one byte short", [](DecodedImage& image) { image.pixels.resize(7); }},
+        {"taller than the block", [](DecodedImage& image) { image.height = 1000; }},
+        {"no columns", [](DecodedImage& image) { image.width = 0; }},
+        {"no rows", [](DecodedImage& image) { image.height = 0; }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        DecodedImage image = fourColours();
+        test.damage(image);
+        int code = 0;
+        EXPECT_EQ(createDeviceBitmap(image, dc, control, &code), nullptr);
+        EXPECT_EQ(code, DeviceBitmapNotCreated);
+    }
 }
 
 }  // namespace
