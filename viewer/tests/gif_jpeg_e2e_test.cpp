@@ -187,8 +187,7 @@ TEST(OvelaDecoders, CutJpegWarnsOnceThenShowsThePicture) {
 // the picture control, so by its top-level window, the main dialog, which is still being created
 // while the start-up picture loads; the fatal error box has no owner.
 TEST(OvelaDecoders, RefusedJpegGivesItsBoxAndNoPicture) {
-    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+    const std::vector<uint8_t> png = pngFileStart();
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

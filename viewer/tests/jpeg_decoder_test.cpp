@@ -125,8 +125,7 @@ TEST(JpegDecoder, CutDataWarnsOnceAndStillMakesThePicture) {
 }
 
 TEST(JpegDecoder, FilesThatAreNoJpegGiveTheLibrarysFatalMessage) {
-    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                      0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+    const std::vector<uint8_t> png = pngFileStart();
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;

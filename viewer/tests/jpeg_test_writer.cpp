@@ -137,3 +137,8 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, u
     }
     return bytes;
 }
+
+std::vector<uint8_t> pngFileStart() {
+    return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+            0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+}

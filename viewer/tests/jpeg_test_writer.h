@@ -20,6 +20,9 @@ std::vector<uint8_t> makeJpeg(const JpegPicture& picture);
 // Sets the frame size in the first start-of-frame marker (a picture larger than its data).
 std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height);
 
+// The start of a PNG file (signature and header chunk): what a .jpg that is no JPEG looks like.
+std::vector<uint8_t> pngFileStart();
+
 // The library's own output with default settings: rows top-down, output_components samples each.
 struct LibraryDecode {
     bool ok = false;

@@ -100,7 +100,7 @@ TEST(PreJoinChecks, AnyAnswerButYesDeclines) {
     };
     for (const Case& c : cases) {
         PartList list;
-        // Missing 3, part 2 of odd size, last not smaller: all three questions.
+        // Missing 3, the second file of odd size, last not smaller: all three questions.
         build(list, L"D:\\d\\film.avi.001", {{1, 100}, {2, 50}, {4, 100}, {5, 200}});
         RecordingWindow window;
         window.answers = c.answers;
