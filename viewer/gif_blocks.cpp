@@ -123,10 +123,8 @@ int32_t readGifImageStart(FILE* file, DecodedImage& image, GifImageData& data, u
         return gifCannotOpen;
     }
 
+    // The end of the file reads as -1, outside 2..8 like any other bad size.
     const int minCodeSize = getc(file);
-    if (minCodeSize == EOF) {
-        return gifTruncated;
-    }
     if (minCodeSize < 2 || minCodeSize > 8) {
         return gifBadCodeSize;
     }

@@ -12,7 +12,7 @@ constexpr int32_t gifNoMemory = -2;            // no pixel block: too large, or 
 constexpr int32_t gifTruncated = -3;           // table, descriptor or image data cut short
 constexpr int32_t gifCodeAboveNext = -7;       // a code above the next free table code
 constexpr int32_t gifNextWithoutPrevious = -8; // the next free code with no previous code
-constexpr int32_t gifBadCodeSize = -9;         // LZW minimum code size outside 2..8
+constexpr int32_t gifBadCodeSize = -9;         // LZW minimum code size outside 2..8, or missing
 constexpr int32_t gifBadHeader = -10;          // short header or no "GIF" signature
 constexpr int32_t gifNoBlock = -11;            // zero byte or end of file where a block begins
 

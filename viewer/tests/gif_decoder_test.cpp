@@ -254,7 +254,7 @@ TEST(GifDecoder, CutsAndGapsFailWithTheirCodes) {
         {"between blocks", cut(blocksEnd), gifNoBlock},
         {"inside the descriptor", cut(blocksEnd + 5), gifTruncated},
         {"inside the local table", cut(descriptorEnd + 10), gifTruncated},
-        {"before the code size", cut(localEnd), gifTruncated},
+        {"before the code size", cut(localEnd), gifBadCodeSize},
         {"before the first sub-block", cut(codeSizeEnd), gifTruncated},
         {"inside the first sub-block", cut(codeSizeEnd + 20), gifTruncated},
         {"inside the last sub-block", cut(trailer - 2), gifTruncated},
