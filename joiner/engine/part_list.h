@@ -3,16 +3,35 @@
 #include "join_options.h"
 #include "path_collation.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 enum class PartStatus : std::uint8_t { Ok, CannotOpenForWriting, CannotOpenForReading };
 
+// The join worker sets a part's status while the window may be reading it for a cell or a tooltip,
+// so every read and write of it is atomic. Copies (entries swapped in the list) copy the value.
+struct SharedStatus {
+    std::atomic<PartStatus> value;
+
+    SharedStatus(PartStatus status = PartStatus::Ok) : value(status) {}
+    SharedStatus(const SharedStatus& other) : value(other.value.load()) {}
+    SharedStatus& operator=(const SharedStatus& other) {
+        value.store(other.value.load());
+        return *this;
+    }
+    SharedStatus& operator=(PartStatus status) {
+        value.store(status);
+        return *this;
+    }
+    operator PartStatus() const { return value.load(); }
+};
+
 struct PartEntry {
     std::uint64_t size = 0;
     std::uint32_t ordinal = 0;
-    PartStatus status = PartStatus::Ok;
+    SharedStatus status;
     std::wstring path;
     std::wstring sizeText;
 };

@@ -60,7 +60,9 @@ JoinWindowOps recordingOps(RecordingWindow& w) {
         w.calls.push_back(L"removeAll");
         if (w.parts) clear(*w.parts);
     };
-    ops.closeWindow = [&w] { w.calls.push_back(L"closeWindow"); };
+    ops.closeWindow = [&w] {
+        w.calls.push_back(w.joinRunning && *w.joinRunning ? L"closeWindow while joining" : L"closeWindow");
+    };
     ops.messageBox = [&w](const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool owned) {
         w.calls.push_back(L"box: " + caption);
         w.boxes.push_back({text, caption, style, owned});

@@ -3,6 +3,7 @@
 #include "part_list.h"
 #include "window_ops.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct RecordingWindow {
     JoinOptions options;
     std::wstring outputPath;
     PartList* parts = nullptr;  // removeAllForced clears it
+    // The join's flag, noted with closeWindow: a close while it is still set would ask the user.
+    const std::atomic<bool>* joinRunning = nullptr;
     std::vector<int> answers;   // message box answers in turn; Yes once they run out
     std::size_t answered = 0;
 
