@@ -50,16 +50,24 @@ void fail(JoinState& state, const wchar_t* text) { state.window.showStatus(text,
 
 std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
+// Whether a and b name one file. The volume and file index decide where the file system has
+// them; an index of 0 means it has none (some network and FAT drivers), and then the full paths,
+// compared without regard to case, decide instead, so good joins are never refused for it.
+bool sameFile(const JoinState& state, const std::wstring& a, const FileIdentity& aIdentity, const std::wstring& b) {
+    FileIdentity bIdentity;
+    const bool bKnown = state.files->identity(b, bIdentity);
+    if (bKnown && aIdentity.index != 0 && bIdentity.index != 0) return sameFileIdentity(aIdentity, bIdentity);
+    const std::wstring aFull = state.fullPath(a);
+    return !aFull.empty() && samePathIgnoringCase(aFull, state.fullPath(b));
+}
+
 // Whether the file under target is also one of the parts from `from` on. Compared by identity, so
 // another spelling of the same path, a link or a different case still counts.
-bool isAmongParts(const FileOps& files, const std::wstring& target, const PartNode* from) {
+bool isAmongParts(const JoinState& state, const std::wstring& target, const PartNode* from) {
     FileIdentity targetIdentity;
-    if (!files.identity(target, targetIdentity)) return false;
+    if (!state.files->identity(target, targetIdentity)) return false;
     for (const PartNode* node = from; node; node = node->next) {
-        FileIdentity partIdentity;
-        if (files.identity(node->entry.path, partIdentity) && sameFileIdentity(targetIdentity, partIdentity)) {
-            return true;
-        }
+        if (sameFile(state, target, targetIdentity, node->entry.path)) return true;
     }
     return false;
 }
@@ -118,7 +126,7 @@ bool runJoin(JoinState& state) {
         PartEntry& first = parts.first->entry;
         outputPath = first.path;
         // Reading a part while appending to the same file would never reach its end.
-        if (isAmongParts(files, outputPath, parts.first->next)) {
+        if (isAmongParts(state, outputPath, parts.first->next)) {
             fail(state, TextFirstRepeated);
             return false;
         }
@@ -154,7 +162,7 @@ bool runJoin(JoinState& state) {
             return false;
         }
         // Creating the output would truncate that part before it is read.
-        if (isAmongParts(files, outputPath, parts.first)) {
+        if (isAmongParts(state, outputPath, parts.first)) {
             fail(state, TextOutputIsPart);
             return false;
         }

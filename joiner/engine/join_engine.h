@@ -17,6 +17,8 @@ struct JoinState {
     PartList* parts = nullptr;
     JoinWindowOps window;
     const FileOps* files = &platformFileOps();
+    // Where a file system gives no file index, the full paths tell whether two paths are one file.
+    std::wstring (*fullPath)(const std::wstring&) = fullPathPlatform;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     std::atomic<bool> joinRunning{false};
     std::atomic<bool> stopRequested{false};

@@ -98,6 +98,7 @@ public:
         state.stopRequested = false;
         state.joinRunning = false;
         window.parts = &parts;
+        window.joinRunning = &state.joinRunning;
         window.outputPath = path("joined.bin");
         window.options.testMissingParts = false;
         window.options.testPartSizes = false;
@@ -483,6 +484,70 @@ TEST_F(JoinTest, AfterJoinActionsInTheirOrder) {
     ASSERT_EQ(window.recycleRequests.size(), 1u);
     EXPECT_EQ(window.recycleRequests[0], path("x.001") + L'\0' + path("x,2 root,C.002") + L'\0' + L'\0');
     EXPECT_TRUE(plan.removed.empty());
+}
+
+TEST_F(JoinTest, AppendModeNeverDeletesTheFirstPart) {
+    for (bool recycle : {true, false}) {
+        SCOPED_TRACE(recycle ? "recycle bin" : "deleted outright");
+        TearDown();
+        SetUp();
+        addPart("x.001", "head");
+        addPart("x.002", "mid");
+        addPart("x.003", "tail");
+        window.options.appendToFirst = true;
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = recycle;
+        runJoin(state);
+        EXPECT_EQ(readFile("x.001"), "headmidtail");
+        if (recycle) {
+            ASSERT_EQ(window.recycleRequests.size(), 1u);
+            EXPECT_EQ(window.recycleRequests[0], path("x.002") + L'\0' + path("x.003") + L'\0' + L'\0');
+            EXPECT_TRUE(plan.removed.empty());
+        } else {
+            EXPECT_TRUE(window.recycleRequests.empty());
+            EXPECT_EQ(plan.removed, (std::vector<std::wstring>{path("x.002"), path("x.003")}));
+            EXPECT_FALSE(fs::exists(folder / "x.002"));
+        }
+    }
+}
+
+// A file system without file indexes reports 0 for every file; the paths then decide.
+TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
+    struct Case {
+        const char* name;
+        bool append;
+        std::string outputName;  // new output only
+        std::string thirdPart;
+        std::wstring refusal;    // empty: the join succeeds
+    } cases[] = {
+        {"new output elsewhere", false, "joined.bin", "x.003", L""},
+        {"new output is a part in other case", false, "X.002", "x.003", L"Output file is one of the parts to join!"},
+        {"append to distinct parts", true, "", "x.003", L""},
+        {"append with the first again in other case", true, "", "X.001",
+         L"The first file is in the list again as a later part!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        files.identity = [](const std::wstring&, FileIdentity& identity) {
+            identity = FileIdentity{7, 0};
+            return true;
+        };
+        addPart("x.001", "a");
+        addPart("x.002", "b");
+        JoinOptions manual;
+        manual.autoSort = false;
+        writeFile("x.003", "c");
+        insertPart(parts, path(c.thirdPart), 1, PartStatus::Ok, InsertAtEnd, manual);
+        window.options.appendToFirst = c.append;
+        if (!c.append) window.outputPath = path(c.outputName);
+        runJoin(state);
+        std::vector<std::wstring> statuses = window.callsStartingWith(L"status");
+        ASSERT_EQ(statuses.size(), 1u);
+        EXPECT_EQ(statuses[0], c.refusal.empty() ? L"status blue timed: Files joined successfully!"
+                                                 : L"status red timed: " + c.refusal);
+    }
 }
 
 TEST_F(JoinTest, SuccessIsUntimedWhenTheListStays) {
