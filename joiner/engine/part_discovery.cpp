@@ -1,0 +1,115 @@
+#include "part_discovery.h"
+
+#include "window_ops.h"
+
+#include <vector>
+
+namespace {
+
+// The list view is refreshed per file only while it is short; longer batches refresh once at their end.
+constexpr std::uint32_t RefreshEachUpTo = 10;
+
+void advance(std::int32_t& position) {
+    if (position != InsertAtEnd) ++position;
+}
+
+// A name without a folder (a relative first part) stays relative rather than moving to the drive's root.
+std::wstring withBackslash(const std::wstring& folder) {
+    if (folder.empty() || folder.back() == L'\\') return folder;
+    return folder + L'\\';
+}
+
+bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+bool endsWith001(const std::wstring& path) {
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, L"001") == 0;
+}
+
+// The number in the last three characters of a name, or -1 when they are not three digits.
+int lastThreeDigits(const wchar_t* name) {
+    std::size_t length = 0;
+    while (name[length]) ++length;
+    if (length < 3) return -1;
+    const wchar_t* tail = name + length - 3;
+    if (!isDigit(tail[0]) || !isDigit(tail[1]) || !isDigit(tail[2])) return -1;
+    return (tail[0] - L'0') * 100 + (tail[1] - L'0') * 10 + (tail[2] - L'0');
+}
+
+struct WaitingPart {
+    int number;
+    std::wstring name;
+};
+
+}  // namespace
+
+void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& path, std::uint64_t size) {
+    PartStatus status = PartStatus::Ok;
+    if (!discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr)) {
+        status = PartStatus::CannotOpenForReading;
+        discovery.ops.showStatus(L"File cannot be opened!", StatusRed, true);
+    }
+    insertPart(discovery.parts, path, size, status, position, discovery.options);
+    if (discovery.parts.count <= RefreshEachUpTo) discovery.ops.refreshListView();
+}
+
+void addPartInFolder(Discovery& discovery, const std::wstring& folder, std::int32_t position, const std::wstring& name,
+                     std::uint64_t size) {
+    addPartFile(discovery, position, withBackslash(folder) + name, size);
+}
+
+void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring& folder, bool recurse) {
+    const std::wstring prefix = withBackslash(folder);
+    discovery.ops.list(prefix + L"*", [&](const ListedItem& item) {
+        const std::wstring name = item.name;
+        if (name == L"." || name == L"..") return;
+        if (item.isFolder) {
+            if (recurse) scanFolder(discovery, position, prefix + name, true);
+            return;
+        }
+        advance(position);
+        addPartInFolder(discovery, folder, position, name, item.size);
+    });
+}
+
+bool autoLoadParts(Discovery& discovery, const std::wstring& path, std::int32_t position) {
+    if (!endsWith001(path)) {
+        addPartFile(discovery, position, path, SizeUnknown);
+        return false;
+    }
+    const std::size_t slash = path.rfind(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    const std::wstring pattern = path.substr(0, path.size() - 3) + L"???";
+
+    int expected = 1;
+    std::vector<WaitingPart> waiting;
+    discovery.ops.list(pattern, [&](const ListedItem& item) {
+        if (item.isFolder) return;
+        const int number = lastThreeDigits(item.name);
+        if (number <= 0) return;
+        if (number == expected) {
+            addPartInFolder(discovery, folder, position, item.name, item.size);
+            advance(position);
+            ++expected;
+        } else {
+            waiting.push_back({number, item.name});
+        }
+    });
+    // Parts listed out of order wait here and join in number order, up to the first gap.
+    for (;;) {
+        auto next = waiting.begin();
+        while (next != waiting.end() && next->number != expected) ++next;
+        if (next == waiting.end()) break;
+        addPartInFolder(discovery, folder, position, next->name, SizeUnknown);
+        advance(position);
+        ++expected;
+        waiting.erase(next);
+    }
+    discovery.ops.refreshListView();
+    return true;
+}
+
+void showAddedCount(Discovery& discovery, std::uint32_t count, bool autoLoaded) {
+    if (count <= 1) return;
+    const wchar_t* label = autoLoaded ? L"Files auto loaded: " : L"Files added: ";
+    discovery.ops.showStatus(label + std::to_wstring(count), StatusBlue, true);
+}

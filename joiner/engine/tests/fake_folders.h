@@ -1,0 +1,77 @@
+#pragma once
+// A folder tree in memory for discovery tests: items listed in the order given, files that cannot
+// be opened, and a record of the window operations discovery asks for.
+#include "part_discovery.h"
+
+#include <cwctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct FakeItem {
+    std::wstring name;
+    bool isFolder = false;
+    std::uint64_t size = 0;
+};
+
+struct FakeFolders {
+    std::map<std::wstring, std::vector<FakeItem>> folders;  // folder path without a trailing backslash
+    std::set<std::wstring> locked;                          // paths that cannot be opened
+    std::map<std::wstring, std::uint64_t> openedSizes;      // size an open file reports, when it differs
+    std::vector<std::wstring> statuses;                     // "red timed: text"
+    int refreshes = 0;
+    int probes = 0;
+
+    static bool matches(const wchar_t* mask, const wchar_t* name) {
+        if (*mask == 0) return *name == 0;
+        if (*mask == L'*') return matches(mask + 1, name) || (*name && matches(mask, name + 1));
+        if (*name == 0) return false;
+        if (*mask != L'?' && std::towlower(*mask) != std::towlower(*name)) return false;
+        return matches(mask + 1, name + 1);
+    }
+
+    const FakeItem* find(const std::wstring& path) const {
+        std::size_t slash = path.rfind(L'\\');
+        auto folder = folders.find(slash == std::wstring::npos ? L"" : path.substr(0, slash));
+        if (folder == folders.end()) return nullptr;
+        for (const FakeItem& item : folder->second) {
+            if (item.name == path.substr(slash + 1)) return &item;
+        }
+        return nullptr;
+    }
+
+    DiscoveryOps ops() {
+        DiscoveryOps ops;
+        ops.list = [this](const std::wstring& pattern, const std::function<void(const ListedItem&)>& visit) {
+            std::size_t slash = pattern.rfind(L'\\');
+            auto folder = folders.find(slash == std::wstring::npos ? L"" : pattern.substr(0, slash));
+            if (folder == folders.end()) return false;
+            std::wstring mask = pattern.substr(slash == std::wstring::npos ? 0 : slash + 1);
+            for (const FakeItem& item : folder->second) {
+                if (matches(mask.c_str(), item.name.c_str())) visit({item.name.c_str(), item.isFolder, item.size});
+            }
+            return true;
+        };
+        ops.probe = [this](const std::wstring& path, std::uint64_t* size) {
+            ++probes;
+            const FakeItem* item = find(path);
+            if (!item || item->isFolder || locked.count(path)) return false;
+            if (size) *size = openedSizes.count(path) ? openedSizes[path] : item->size;
+            return true;
+        };
+        ops.refreshListView = [this] { ++refreshes; };
+        ops.showStatus = [this](const std::wstring& text, std::uint32_t colour, bool timed) {
+            std::wstring name = colour == 0x000000FF ? L"red" : colour == 0x00FF0000 ? L"blue" : L"black";
+            statuses.push_back(name + (timed ? L" timed: " : L" untimed: ") + text);
+        };
+        return ops;
+    }
+};
+
+// Paths of the list in order.
+inline std::vector<std::wstring> listedPaths(const PartList& parts) {
+    std::vector<std::wstring> paths;
+    for (const PartNode* node = parts.first; node; node = node->next) paths.push_back(node->entry.path);
+    return paths;
+}

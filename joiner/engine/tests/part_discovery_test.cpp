@@ -1,0 +1,168 @@
+#include "part_discovery.h"
+
+#include "fake_folders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DiscoveryTest : public ::testing::Test {
+protected:
+    FakeFolders disk;
+    PartList parts;
+    Discovery discovery{parts, manualOrder(), {}};
+
+    static JoinOptions manualOrder() {
+        JoinOptions options;
+        options.autoSort = false;
+        return options;
+    }
+    void SetUp() override { discovery.ops = disk.ops(); }
+    std::vector<std::wstring> paths() const { return listedPaths(parts); }
+};
+
+TEST_F(DiscoveryTest, AddPartFileOpensOnceAndKeepsKnownSizes) {
+    disk.folders[L"D:\\d"] = {{L"a.001", false, 10}, {L"b.002", false, 20}};
+    disk.openedSizes[L"D:\\d\\b.002"] = 99;
+    addPartFile(discovery, InsertAtEnd, L"D:\\d\\a.001", 5);          // size from a listing stays
+    addPartFile(discovery, InsertAtEnd, L"D:\\d\\b.002", SizeUnknown);  // read from the open file
+    EXPECT_EQ(entryAt(parts, 0)->size, 5u);
+    EXPECT_EQ(entryAt(parts, 1)->size, 99u);
+    EXPECT_EQ(disk.probes, 2);
+    EXPECT_TRUE(disk.statuses.empty());
+}
+
+TEST_F(DiscoveryTest, UnreadableFileIsAddedWithItsErrorAndAMessage) {
+    disk.folders[L"D:\\d"] = {{L"a.001", false, 10}};
+    disk.locked.insert(L"D:\\d\\a.001");
+    addPartFile(discovery, InsertAtEnd, L"D:\\d\\a.001", SizeUnknown);
+    addPartFile(discovery, InsertAtEnd, L"D:\\d\\gone.002", SizeUnknown);
+    ASSERT_EQ(parts.count, 2u);
+    EXPECT_EQ(entryAt(parts, 0)->status, PartStatus::CannotOpenForReading);
+    EXPECT_EQ(entryAt(parts, 1)->size, SizeUnknown);
+    EXPECT_EQ(disk.statuses, (std::vector<std::wstring>{L"red timed: File cannot be opened!",
+                                                        L"red timed: File cannot be opened!"}));
+}
+
+TEST_F(DiscoveryTest, ListRefreshedPerFileOnlyWhileShort) {
+    std::vector<FakeItem> items;
+    for (int i = 0; i < 25; ++i) items.push_back({L"f" + std::to_wstring(100 + i), false, 1});
+    disk.folders[L"D:\\many"] = items;
+    std::int32_t position = InsertAtEnd;
+    scanFolder(discovery, position, L"D:\\many", false);
+    EXPECT_EQ(parts.count, 25u);
+    EXPECT_EQ(disk.refreshes, 10);
+}
+
+TEST_F(DiscoveryTest, AddPartInFolderJoinsWithOneBackslash) {
+    disk.folders[L"D:\\d"] = {{L"x", false, 1}};
+    disk.folders[L""] = {{L"rel.001", false, 1}};
+    addPartInFolder(discovery, L"D:\\d", InsertAtEnd, L"x", 1);
+    addPartInFolder(discovery, L"D:\\d\\", InsertAtEnd, L"x", 1);
+    addPartInFolder(discovery, L"", InsertAtEnd, L"rel.001", 1);
+    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"D:\\d\\x", L"D:\\d\\x", L"rel.001"}));
+}
+
+TEST_F(DiscoveryTest, ScanFolderInListingOrderWithSubfoldersDepthFirst) {
+    disk.folders[L"D:\\top"] = {{L".", true}, {L"..", true}, {L"b", false, 1}, {L"sub", true}, {L"a", false, 2}};
+    disk.folders[L"D:\\top\\sub"] = {{L".", true}, {L"..", true}, {L"inner", false, 3}};
+    struct Case {
+        const char* name;
+        bool recurse;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"flat", false, {L"D:\\top\\b", L"D:\\top\\a"}},
+        {"recursive", true, {L"D:\\top\\b", L"D:\\top\\sub\\inner", L"D:\\top\\a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        std::int32_t position = InsertAtEnd;
+        scanFolder(discovery, position, L"D:\\top", c.recurse);
+        EXPECT_EQ(paths(), c.expected);
+        EXPECT_EQ(position, InsertAtEnd);
+    }
+}
+
+TEST_F(DiscoveryTest, ScanFolderAtAPositionInsertsAfterItAndAdvances) {
+    disk.folders[L"D:\\top"] = {{L"p", false, 1}, {L"q", false, 1}};
+    disk.folders[L"D:"] = {{L"root", false, 1}};  // the drive's root lists no "." entry
+    for (const wchar_t* name : {L"r0", L"r1", L"r2"}) insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    std::int32_t position = 0;
+    scanFolder(discovery, position, L"D:\\top", false);
+    EXPECT_EQ(position, 2);
+    scanFolder(discovery, position, L"D:\\", false);
+    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"r0", L"D:\\top\\p", L"D:\\top\\q", L"D:\\root", L"r1", L"r2"}));
+}
+
+TEST_F(DiscoveryTest, ScanOfAMissingFolderAddsAndSaysNothing) {
+    std::int32_t position = InsertAtEnd;
+    scanFolder(discovery, position, L"D:\\none", true);
+    EXPECT_EQ(parts.count, 0u);
+    EXPECT_TRUE(disk.statuses.empty());
+}
+
+TEST_F(DiscoveryTest, AutoLoadFindsSiblingsInNumberOrderUpToTheFirstGap) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> listed;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"five in order", {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"},
+         {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"}},
+        {"gap at four", {L"m.001", L"m.002", L"m.003", L"m.005"}, {L"m.001", L"m.002", L"m.003"}},
+        {"listed out of order", {L"m.003", L"m.001", L"m.005", L"m.002", L"m.004"},
+         {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"}},
+        {"not three digits or zero", {L"m.000", L"m.001", L"m.00a", L"m.0010", L"m.002"}, {L"m.001", L"m.002"}},
+        {"the first one missing", {L"m.002", L"m.003"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        disk.folders[L"D:\\d"].clear();
+        for (const std::wstring& name : c.listed) disk.folders[L"D:\\d"].push_back({name, false, 7});
+        EXPECT_TRUE(autoLoadParts(discovery, L"D:\\d\\m.001", InsertAtEnd));
+        std::vector<std::wstring> expected;
+        for (const std::wstring& name : c.expected) expected.push_back(L"D:\\d\\" + name);
+        EXPECT_EQ(paths(), expected);
+    }
+}
+
+TEST_F(DiscoveryTest, AutoLoadSizesAndPositions) {
+    disk.folders[L"D:\\d"] = {{L"scan002", false, 2}, {L"scan001", false, 1}, {L"sub003", true}, {L"scan003", false, 3}};
+    disk.openedSizes[L"D:\\d\\scan002"] = 22;
+    insertPart(parts, L"x", 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    insertPart(parts, L"y", 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    EXPECT_TRUE(autoLoadParts(discovery, L"D:\\d\\scan001", 1));
+    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"x", L"D:\\d\\scan001", L"D:\\d\\scan002", L"D:\\d\\scan003", L"y"}));
+    EXPECT_EQ(entryAt(parts, 1)->size, 1u);   // from the listing
+    EXPECT_EQ(entryAt(parts, 2)->size, 22u);  // waited, so read from the open file
+    EXPECT_EQ(entryAt(parts, 3)->size, 3u);
+}
+
+TEST_F(DiscoveryTest, AutoLoadOfAFileNotEndingIn001AddsItAlone) {
+    disk.folders[L"D:\\d"] = {{L"part1.rar", false, 4}, {L"part2.rar", false, 4}};
+    EXPECT_FALSE(autoLoadParts(discovery, L"D:\\d\\part1.rar", InsertAtEnd));
+    EXPECT_EQ(paths(), std::vector<std::wstring>{L"D:\\d\\part1.rar"});
+}
+
+TEST_F(DiscoveryTest, AddedCountReport) {
+    struct Case {
+        std::uint32_t count;
+        bool autoLoaded;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {0, true, {}},
+        {1, false, {}},
+        {2, false, {L"blue timed: Files added: 2"}},
+        {5, true, {L"blue timed: Files auto loaded: 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        disk.statuses.clear();
+        showAddedCount(discovery, c.count, c.autoLoaded);
+        EXPECT_EQ(disk.statuses, c.expected);
+    }
+}
+
+}  // namespace
