@@ -9,6 +9,7 @@
 
 #include "box_loop.h"
 #include "command_line.h"
+#include "floating_point.h"
 #include "layout.h"
 
 namespace {
@@ -347,6 +348,7 @@ void runBoxLoop() {
 }  // namespace
 
 int main() {
+    useIeeeDoubleArithmetic();
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     box.owner = findOwnerWindow();
     if (!box.owner) ExitProcess(exitCodeNoBox);

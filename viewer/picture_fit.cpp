@@ -1,11 +1,12 @@
 #include "picture_fit.h"
 
 namespace {
-// newSide / side * otherSide, division first, each result rounded to a double; volatile keeps
-// x87 code from carrying extended precision, which would turn 1023.9999999999999 into 1024.
+// newSide / side * otherSide, division first, each result rounded to a double. The 32-bit build
+// gets double rounding from useIeeeDoubleArithmetic at start-up: with x87 extended precision,
+// 1023.9999999999999 would become 1024.
 int scaledSide(int newSide, int side, int otherSide) {
-    volatile double ratio = double(newSide) / double(side);
-    volatile double product = ratio * double(otherSide);
+    const double ratio = double(newSide) / double(side);
+    const double product = ratio * double(otherSide);
     return int(product);
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "floating_point.h"
 #include "folder_listing.h"
 #include "picture_path.h"
 #include "resource.h"
@@ -108,6 +109,7 @@ void onKeyDown(WPARAM key) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    useIeeeDoubleArithmetic();
     viewerState.instance = instance;
     viewerState.pictureArgument = pictureArgument(GetCommandLineA());
     if (!CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0)) return 1;

@@ -4,7 +4,10 @@
 
 #include <commctrl.h>
 
+#include "floating_point.h"
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    useIeeeDoubleArithmetic();
     joinerWindow.instance = instance;
     // The dialog template holds a list view and a progress bar.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};

@@ -20,6 +20,11 @@ TEST(FitPicture, ShrinksToTheScreenAndCentres) {
         {1100, 700, 1024, 768, 10, 20, 1014, 645, 0, 51},
         {2000, 1000, 1024, 768, 0, 0, 1024, 512, 0, 128},
         {1, 100000, 1024, 768, 0, 0, 1, 768, 511, 0},  // 0.00768 wide keeps one column
+        // Products just below a whole number: x87 extended precision rounds them up to it.
+        {4275, 4275, 1024, 768, 0, 0, 767, 768, 128, 0},
+        {5462, 2731, 1024, 768, 0, 0, 1024, 511, 0, 128},
+        {9809, 6924, 1920, 1080, 0, 0, 1529, 1080, 195, 0},
+        {2731, 2731, 1280, 1024, 0, 0, 1023, 1024, 128, 0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.width << " x " << test.height);
