@@ -1,12 +1,24 @@
 #pragma once
 // The joiner's one window object and the operations its dialog procedure routes messages to.
+#include "join_engine.h"
+#include "list_commands.h"
+#include "part_discovery.h"
+#include "status_line.h"
+
 #include <windows.h>
+
+#include <shellapi.h>
+#include <shobjidl.h>
+
+#include <string>
 
 struct JoinerWindow {
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
     HICON icon = nullptr;
     HMENU menu = nullptr;
+    HWND tooltip = nullptr;
+    std::wstring tipText;  // text shown for a list row
     HWND listView = nullptr;
     HWND appendBox = nullptr;
     HWND outputBox = nullptr;
@@ -16,17 +28,102 @@ struct JoinerWindow {
     HWND crcBox = nullptr;
     HWND md5Box = nullptr;
     HWND statusLine = nullptr;
+    StatusLine status;
+    HFONT statusFont = nullptr;
+    bool fullPathSort = false;  // always the inverse of the check mark of 40015
+    PartList parts;
+    // joinRunning, stopRequested and the worker thread; join.parts is parts.
+    JoinState join;
+    WNDPROC listViewProc = nullptr;
+    OutputPathMemory outputPath;  // savedOutputPath
+
+    // Tooltip tracking over the list view.
+    bool tracking = false;
+    bool hoveredOnce = false;
+    DWORD lastMouseX = 0xFFFFFFFF;
+    DWORD lastMouseY = 0xFFFFFFFF;
+
+    // Hash group geometry, measured once.
+    bool hashMeasured = false;
+    int fullHeight = 0;
+    int width = 0;
+    int shortHeight = 0;
 };
 
-// Constructed before the entry point, destroyed after it.
-extern JoinerWindow joinerWindow;
+// Process-wide values beside the window object.
+struct ProcessState {
+    bool comInitialised = false;
+    UINT taskbarButtonMessage = 0;
+    ITaskbarList3* taskbarList = nullptr;
+    UINT toolInfoSize = 0;
+};
 
+// Constructed before the entry point, destroyed after it (win32_window_object.cpp).
+extern JoinerWindow joinerWindow;
+extern ProcessState processState;
+
+// Runs an operation on the window's thread and returns when it is done; from the window's own
+// thread it runs at once.
+void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operation);
+
+// Main dialog (win32_main_dialog.cpp).
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR initWindow(JoinerWindow& window, HWND hwnd);
 INT_PTR onCommand(JoinerWindow& window, int id);
+void handleShortcut(JoinerWindow& window, WPARAM virtualKey);
 INT_PTR onClose(JoinerWindow& window);
 INT_PTR onDestroy(JoinerWindow& window);
-void releaseWindow(JoinerWindow& window);
+void showStatus(JoinerWindow& window, const std::wstring& text, COLORREF colour, bool timed);
+void resetStatus(JoinerWindow& window);
+void endPinnedStatus(JoinerWindow& window);
+JoinWindowOps joinWindowOps(JoinerWindow& window);
+void onTaskbarButtonCreated(JoinerWindow& window);
+void setTaskbarState(JoinerWindow& window, TaskbarState state);
+void setTaskbarValue(JoinerWindow& window, std::uint32_t permille);
+// Construction and destruction around the entry point.
+void startWindowProcess(JoinerWindow& window, ProcessState& process);
+void endWindowProcess(JoinerWindow& window, ProcessState& process);
+
+// List view (win32_list_view.cpp).
+void setUpListView(JoinerWindow& window);
+void addListTooltip(JoinerWindow& window);
+INT_PTR listCellText(JoinerWindow& window, NMHDR* header);
+void refreshListView(JoinerWindow& window);
+void updateOutputPath(JoinerWindow& window);
+ListWindow listWindow(JoinerWindow& window);
+void selectAllRows(JoinerWindow& window);
+void relayListMouse(JoinerWindow& window, MSG& message);
+
+// Options, menu and control state (win32_options.cpp).
+JoinOptions readOptions(JoinerWindow& window);
+bool menuChecked(JoinerWindow& window, UINT item);
+void setMenuCheck(JoinerWindow& window, UINT item, bool checked);
+bool refusedWhileJoining(JoinerWindow& window);
+void appendToggled(JoinerWindow& window);
+void crcToggled(JoinerWindow& window);
+void md5Toggled(JoinerWindow& window);
+void clearHashBoxes(JoinerWindow& window);
+void toggleMenuCheck(JoinerWindow& window, UINT item);
+void toggleAlwaysOnTop(JoinerWindow& window);
+void applyHashVisibility(JoinerWindow& window);
+void toggleSortKey(JoinerWindow& window);
+void browseOutput(JoinerWindow& window);
+void setControlsIdle(JoinerWindow& window, bool idle);
+void addControlTooltips(JoinerWindow& window);
+INT_PTR appendTipText(JoinerWindow& window, NMHDR* header);
+
+// Adding files (win32_adding.cpp).
+Discovery discoveryFor(JoinerWindow& window);
+void addFilesCommand(JoinerWindow& window);
+void addFolderCommand(JoinerWindow& window);
+void addFromCommandLine(JoinerWindow& window);
+void addDropped(JoinerWindow& window, HDROP drop);
+// One folder through scanFolder, as Add Folder does after its dialog (also the benchmark's way in).
+void addFolderPath(JoinerWindow& window, const std::wstring& folder);
+
+// Settings file (win32_settings.cpp).
+void loadJoinOptions(JoinerWindow& window);
+void saveJoinOptions(JoinerWindow& window);
 
 // The About box (dialog 106), modal, owned by the main window.
 void showAbout(JoinerWindow& window);

@@ -1,4 +1,4 @@
-// The joiner's entry: the main dialog and its message loop.
+// The joiner's entry: the main dialog and its message loop with the keyboard shortcuts.
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
 
@@ -8,9 +8,11 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     useIeeeDoubleArithmetic();
-    joinerWindow.instance = instance;
+    JoinerWindow& window = joinerWindow;
+    window.instance = instance;
     // The dialog template holds a list view and a progress bar.
-    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                                    ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
 
     HWND dialog = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0);
@@ -20,10 +22,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The output path box keeps its keys for typing.
+        if (message.message == WM_KEYDOWN && message.hwnd != window.outputBox) handleShortcut(window, message.wParam);
+        relayListMouse(window, message);
         if (IsDialogMessageW(dialog, &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    releaseWindow(joinerWindow);
+    // A join still running uses the part list and the window object: the process ends here,
+    // after the settings file was written, instead of destroying them under the worker.
+    if (window.join.joinRunning) TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }

@@ -1,19 +1,114 @@
-// The main dialog's procedure: each message goes to a named operation.
+// The main dialog's procedure: each message goes to a named operation; the command table, the
+// status line, the close question and the window operations the join worker asks for.
+#include "product_links.h"
 #include "resource_ids.h"
+#include "shortcuts.h"
 #include "win32_joiner_window.h"
 
-JoinerWindow joinerWindow;
+#include <commctrl.h>
+#include <shellapi.h>
 
-INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+namespace {
+
+// Carries a std::function to the window's thread; lParam points to it.
+constexpr UINT WM_RUN_OPERATION = WM_APP + 1;
+constexpr UINT_PTR StatusTimer = 1;
+constexpr UINT StatusTimerPeriod = 500;
+
+void applyTimer(JoinerWindow& window, TimerAction action) {
+    if (action == TimerAction::Start) SetTimer(window.hwnd, StatusTimer, StatusTimerPeriod, nullptr);
+    if (action == TimerAction::Stop) KillTimer(window.hwnd, StatusTimer);
+}
+
+void showStatusText(JoinerWindow& window) {
+    SetWindowTextW(window.statusLine, window.status.text.c_str());
+    // The colour changes even when the text stays.
+    InvalidateRect(window.statusLine, nullptr, TRUE);
+}
+
+INT_PTR onStatusTick(JoinerWindow& window) {
+    applyTimer(window, statusTickIn(window.status, window.join.joinRunning));
+    showStatusText(window);
+    return TRUE;
+}
+
+INT_PTR onStaticColour(JoinerWindow& window, HDC dc, HWND control) {
+    if (control != window.statusLine) return FALSE;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, window.status.colour);
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
+    if (header->code == TTN_GETDISPINFOW) return appendTipText(window, header);
+    if (header->code == LVN_GETDISPINFOW && header->idFrom == IDC_PART_LIST) return listCellText(window, header);
+    return FALSE;
+}
+
+void openPage(JoinerWindow& window, const wchar_t* page) {
+    ShellExecuteW(window.hwnd, nullptr, page, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::wstring textOf(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(control, text.data(), length + 1);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+HFONT createStatusFont() {
+    LOGFONTW font{};
+    font.lfHeight = 25;
+    font.lfWeight = 600;
+    font.lfCharSet = 0;
+    font.lfOutPrecision = OUT_STRING_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH;
+    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operation) {
+    if (!window.hwnd || GetWindowThreadProcessId(window.hwnd, nullptr) == GetCurrentThreadId()) {
+        operation();
+        return;
+    }
+    // A destroyed window takes nothing: the operation is dropped and the worker goes on.
+    SendMessageW(window.hwnd, WM_RUN_OPERATION, 0, reinterpret_cast<LPARAM>(&operation));
+}
+
+INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    JoinerWindow& window = joinerWindow;
     switch (message) {
     case WM_INITDIALOG:
-        return initWindow(joinerWindow, hwnd);
+        return initWindow(window, hwnd);
     case WM_COMMAND:
-        return onCommand(joinerWindow, LOWORD(wParam));
+        return onCommand(window, LOWORD(wParam));
+    case WM_NOTIFY:
+        return onNotify(window, reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER:
+        return onStatusTick(window);
+    case WM_CTLCOLORSTATIC:
+        return onStaticColour(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DROPFILES:
+        addDropped(window, reinterpret_cast<HDROP>(wParam));
+        return TRUE;
     case WM_CLOSE:
-        return onClose(joinerWindow);
+        return onClose(window);
     case WM_DESTROY:
-        return onDestroy(joinerWindow);
+        return onDestroy(window);
+    case WM_RUN_OPERATION:
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return TRUE;
+    }
+    if (processState.taskbarButtonMessage != 0 && message == processState.taskbarButtonMessage) {
+        onTaskbarButtonCreated(window);
+        return TRUE;
     }
     return FALSE;
 }
@@ -30,34 +125,254 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     window.progressBar = GetDlgItem(hwnd, IDC_PROGRESS);
     window.crcBox = GetDlgItem(hwnd, IDC_CRC_BOX);
     window.md5Box = GetDlgItem(hwnd, IDC_MD5_BOX);
+    window.join.parts = &window.parts;
+    window.join.window = joinWindowOps(window);
 
     window.icon = LoadIconW(window.instance, MAKEINTRESOURCEW(IDI_SEAMWRIGHT));
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon));
     SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.icon));
+
+    setUpListView(window);
+
+    window.statusFont = createStatusFont();
+    SendMessageW(window.statusLine, WM_SETFONT, reinterpret_cast<WPARAM>(window.statusFont), TRUE);
+
+    window.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
+                                     window.instance, nullptr);
+    if (window.tooltip) {
+        SendMessageW(window.tooltip, TTM_SETMAXTIPWIDTH, 0, 600);
+        addListTooltip(window);
+        addControlTooltips(window);
+    }
+
+    SendMessageW(window.listView, CCM_SETUNICODEFORMAT, 1, 0);
     CheckDlgButton(hwnd, IDC_AUTO_SORT, BST_CHECKED);
+    SendMessageW(window.progressBar, PBM_SETRANGE32, 0, 1000);
+    applyHashVisibility(window);
+    loadJoinOptions(window);
+    addFromCommandLine(window);
     return TRUE;
 }
 
 INT_PTR onCommand(JoinerWindow& window, int id) {
     switch (id) {
+    case IDC_UP: {
+        ListWindow list = listWindow(window);
+        moveUp(list);
+        return TRUE;
+    }
+    case IDC_DOWN: {
+        ListWindow list = listWindow(window);
+        moveDown(list);
+        return TRUE;
+    }
+    case IDC_BROWSE:
+        browseOutput(window);
+        return TRUE;
+    case IDC_ADD_FILES:
+        addFilesCommand(window);
+        return TRUE;
+    case IDC_ADD_FOLDER:
+        addFolderCommand(window);
+        return TRUE;
+    case IDC_APPEND:
+        appendToggled(window);
+        return TRUE;
+    case IDC_REMOVE: {
+        ListWindow list = listWindow(window);
+        removeSelected(list);
+        return TRUE;
+    }
+    case IDC_REMOVE_ALL: {
+        ListWindow list = listWindow(window);
+        removeAll(list, false);
+        return TRUE;
+    }
+    case IDC_SORT: {
+        ListWindow list = listWindow(window);
+        sortList(list);
+        return TRUE;
+    }
+    case IDC_AUTO_SORT:
+        if (IsDlgButtonChecked(window.hwnd, IDC_AUTO_SORT) == BST_CHECKED) {
+            ListWindow list = listWindow(window);
+            sortList(list);
+        }
+        return TRUE;
+    case IDC_CRC_CHECK:
+        crcToggled(window);
+        return TRUE;
+    case IDC_MD5_CHECK:
+        md5Toggled(window);
+        return TRUE;
+    case IDC_CLEAR_HASHES:
+        clearHashBoxes(window);
+        return TRUE;
+    case IDC_JOIN:
+        startJoin(window.join);
+        return TRUE;
+    case IDM_ONLINE_HELP:
+        openPage(window, productHelpPage);
+        return TRUE;
+    case IDM_WEBPAGE:
+        openPage(window, productWebPage);
+        return TRUE;
     case IDM_ABOUT:
         showAbout(window);
+        return TRUE;
+    case IDM_CLEAR_AFTER_JOIN:
+    case IDM_DISABLE_AUTOLOAD:
+    case IDM_RECURSE:
+    case IDM_RECYCLE_BIN:
+    case IDM_TEST_MISSING:
+    case IDM_TEST_SIZES:
+        toggleMenuCheck(window, static_cast<UINT>(id));
+        return TRUE;
+    case IDM_ALWAYS_ON_TOP:
+        toggleAlwaysOnTop(window);
+        return TRUE;
+    case IDM_DISABLE_HASH:
+        applyHashVisibility(window);
+        return TRUE;
+    case IDM_SORT_LAST_NUMBER:
+        toggleSortKey(window);
         return TRUE;
     }
     return FALSE;
 }
 
+void handleShortcut(JoinerWindow& window, WPARAM virtualKey) {
+    const ShortcutKeys keys = {GetAsyncKeyState(VK_CONTROL) < 0, GetAsyncKeyState(VK_SHIFT) < 0,
+                               window.parts.count == 0};
+    const Shortcut shortcut = shortcutFor(static_cast<std::uint32_t>(virtualKey), keys);
+    if (shortcut.kind == ShortcutKind::SelectAll) selectAllRows(window);
+    if (shortcut.kind == ShortcutKind::Command) onCommand(window, shortcut.command);
+}
+
 INT_PTR onClose(JoinerWindow& window) {
+    if (window.join.workerThread && window.join.joinRunning) {
+        const int answer = MessageBoxW(window.hwnd,
+                                       L"Join operation is in progress, do you really wish to exit (not recommended)?",
+                                       L"Join operation is in progress!", MB_YESNOCANCEL | MB_ICONWARNING);
+        if (answer != IDYES) return TRUE;
+        releaseJoinThread(window.join);
+    }
     DestroyWindow(window.hwnd);
     return TRUE;
 }
 
-INT_PTR onDestroy(JoinerWindow&) {
+INT_PTR onDestroy(JoinerWindow& window) {
+    saveJoinOptions(window);
     PostQuitMessage(0);
     return TRUE;
 }
 
-void releaseWindow(JoinerWindow& window) {
-    if (window.icon) DestroyIcon(window.icon);
-    window.icon = nullptr;
+void showStatus(JoinerWindow& window, const std::wstring& text, COLORREF colour, bool timed) {
+    applyTimer(window, showStatusIn(window.status, text, colour, timed));
+    showStatusText(window);
+}
+
+void resetStatus(JoinerWindow& window) {
+    applyTimer(window, resetStatusIn(window.status));
+    showStatusText(window);
+}
+
+void endPinnedStatus(JoinerWindow& window) {
+    if (window.status.pinned) resetStatus(window);
+}
+
+JoinWindowOps joinWindowOps(JoinerWindow& window) {
+    JoinerWindow* w = &window;
+    JoinWindowOps ops;
+    ops.readOptions = [w] {
+        JoinOptions options;
+        runOnWindowThread(*w, [&] { options = readOptions(*w); });
+        return options;
+    };
+    ops.readOutputPath = [w] {
+        std::wstring path;
+        runOnWindowThread(*w, [&] { path = textOf(w->outputBox); });
+        return path;
+    };
+    ops.showStatus = [w](const std::wstring& text, std::uint32_t colour, bool timed) {
+        runOnWindowThread(*w, [&] { showStatus(*w, text, colour, timed); });
+    };
+    ops.resetStatus = [w] { runOnWindowThread(*w, [&] { resetStatus(*w); }); };
+    ops.setStatusText = [w](const std::wstring& text) {
+        runOnWindowThread(*w, [&] {
+            w->status.text = text;
+            showStatusText(*w);
+        });
+    };
+    ops.setControlsIdle = [w](bool idle) { runOnWindowThread(*w, [&] { setControlsIdle(*w, idle); }); };
+    ops.setProgress = [w](std::uint32_t permille) {
+        runOnWindowThread(*w, [&] { SendMessageW(w->progressBar, PBM_SETPOS, permille, 0); });
+    };
+    ops.setCrcText = [w](const std::wstring& text) {
+        runOnWindowThread(*w, [&] { SetWindowTextW(w->crcBox, text.c_str()); });
+    };
+    ops.setMd5Text = [w](const std::wstring& text) {
+        runOnWindowThread(*w, [&] { SetWindowTextW(w->md5Box, text.c_str()); });
+    };
+    ops.redrawList = [w] {
+        runOnWindowThread(*w, [&] {
+            SendMessageW(w->listView, LVM_REDRAWITEMS, 0, w->parts.count);
+            UpdateWindow(w->listView);
+        });
+    };
+    ops.setTaskbarState = [w](TaskbarState state) { runOnWindowThread(*w, [&] { setTaskbarState(*w, state); }); };
+    ops.setTaskbarValue = [w](std::uint32_t permille) {
+        runOnWindowThread(*w, [&] { setTaskbarValue(*w, permille); });
+    };
+    ops.removeAllForced = [w] {
+        runOnWindowThread(*w, [&] {
+            ListWindow list = listWindow(*w);
+            removeAll(list, true);
+        });
+    };
+    ops.closeWindow = [w] { PostMessageW(w->hwnd, WM_CLOSE, 0, 0); };
+    // Shown from the worker, modal to the main window that owns it.
+    ops.messageBox = [w](const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool ownedByMain) {
+        return MessageBoxW(ownedByMain ? w->hwnd : nullptr, text.c_str(), caption.c_str(), style);
+    };
+    ops.shellOpen = [w](const std::wstring& file, const std::wstring& parameters) {
+        runOnWindowThread(*w, [&] {
+            ShellExecuteW(w->hwnd, nullptr, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
+                          SW_SHOWNORMAL);
+        });
+    };
+    ops.recycleFiles = [](const std::wstring& paths) {
+        SHFILEOPSTRUCTW operation{};
+        operation.wFunc = FO_DELETE;
+        operation.pFrom = paths.c_str();
+        operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING;
+        SHFileOperationW(&operation);
+    };
+    return ops;
+}
+
+void onTaskbarButtonCreated(JoinerWindow&) {
+    if (processState.taskbarList) return;
+    ITaskbarList3* taskbar = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                reinterpret_cast<void**>(&taskbar))) ||
+        !taskbar) {
+        return;
+    }
+    if (FAILED(taskbar->HrInit())) {
+        taskbar->Release();
+        return;
+    }
+    processState.taskbarList = taskbar;
+}
+
+void setTaskbarState(JoinerWindow& window, TaskbarState state) {
+    if (processState.taskbarList) {
+        processState.taskbarList->SetProgressState(window.hwnd, static_cast<TBPFLAG>(state));
+    }
+}
+
+void setTaskbarValue(JoinerWindow& window, std::uint32_t permille) {
+    if (processState.taskbarList) processState.taskbarList->SetProgressValue(window.hwnd, permille, 1000);
 }
