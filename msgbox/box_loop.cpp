@@ -52,7 +52,7 @@ std::vector<std::string> initialButtonLabels(const BoxSettings& settings) {
     return labels;
 }
 
-BoxState startBoxState(const BoxSettings& settings, uint32_t firstButtonStyle) {
+BoxState startBoxState(const BoxSettings& settings, std::optional<uint32_t> firstButtonStyle) {
     const std::vector<std::string> labels = splitButtonLabels(settings.buttons);
     const int64_t buttonCount = static_cast<int64_t>(labels.size());
     BoxState state;
@@ -64,7 +64,7 @@ BoxState startBoxState(const BoxSettings& settings, uint32_t firstButtonStyle) {
     state.defaultButton = settings.defaultButton;
     state.highlightedButton =
         settings.defaultButton >= 1 && settings.defaultButton <= buttonCount ? settings.defaultButton : 0;
-    state.baseButtonStyle = firstButtonStyle & ~defaultPushStyleBit;
+    state.baseButtonStyle = firstButtonStyle.value_or(pushButtonStyle) & ~defaultPushStyleBit;
     state.remainingSeconds = settings.timeoutSeconds;
     state.timerActive = settings.timeoutSeconds != 0;
     state.result = 0;

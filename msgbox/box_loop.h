@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "command_line.h"
 
 inline constexpr uint32_t defaultPushStyleBit = 1;  // BS_DEFPUSHBUTTON
+// Every button is created with BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP.
+inline constexpr uint32_t pushButtonStyle = 0x50030000;
 inline constexpr int32_t noControlFocused = -1;
 inline constexpr int32_t exitCodeNoBox = 255;
 
@@ -56,8 +59,9 @@ struct BoxWindowOps {
 std::vector<std::string> initialButtonLabels(const BoxSettings& settings);
 
 // The state once the buttons exist: the last label holding "$" counts down, and the timer
-// runs when a countdown was asked for.
-BoxState startBoxState(const BoxSettings& settings, uint32_t firstButtonStyle);
+// runs when a countdown was asked for. Without a first button (it could not be created) the
+// style the buttons are created with stands in for its style.
+BoxState startBoxState(const BoxSettings& settings, std::optional<uint32_t> firstButtonStyle);
 
 // Every "$" replaced by the number, or removed when showNumber is false.
 std::string countdownLabel(std::string_view labelTemplate, int32_t seconds, bool showNumber = true);

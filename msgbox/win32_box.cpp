@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "command_line.h"
 #include "floating_point.h"
 #include "layout.h"
+#include "text_encoding.h"
 
 namespace {
 
@@ -23,8 +25,9 @@ constexpr WORD commandEscape = 101;
 constexpr WORD commandSpace = 102;
 constexpr UINT tearDownMessage = WM_APP + 1;
 constexpr DWORD boxStyle = WS_CAPTION | WS_SYSMENU;
-constexpr char boxClassName[] = "PromptelBox";
+constexpr wchar_t boxClassName[] = L"PromptelBox";
 constexpr int iconResource = 1;
+static_assert(pushButtonStyle == (BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP));
 
 // The one process-wide state of the box.
 struct BoxWindow {
@@ -41,15 +44,27 @@ struct BoxWindow {
     HWND rememberedFocus = nullptr;
     BoxEvent event;             // what the current turn's dispatch produced
     bool eventSeen = false;
+    bool dispatching = false;   // a message of the loop is being translated or dispatched
     bool tornDown = false;
 };
 
 BoxWindow box;
 
+std::wstring wideText(std::string_view text) {
+    const std::u16string units = utf16FromUtf8(text);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string boxText(const wchar_t* text) {
+    std::u16string units;
+    for (; *text; ++text) units += static_cast<char16_t>(*text);
+    return utf8FromUtf16(units);
+}
+
 bool predatesWindows2000() {
-    OSVERSIONINFOA info{};
+    OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExA(&info)) return false;
+    if (!GetVersionExW(&info)) return false;
     if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
         return info.dwMinorVersion == 0 || info.dwMinorVersion == 10 || info.dwMinorVersion == 90;
     if (info.dwPlatformId == VER_PLATFORM_WIN32_NT) return info.dwMajorVersion == 3 || info.dwMajorVersion == 4;
@@ -59,29 +74,29 @@ bool predatesWindows2000() {
 // Looked up when needed rather than imported: older systems lack it and would refuse to load the program.
 HWND consoleWindow() {
     using ConsoleWindowFunction = HWND(WINAPI*)();
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     FARPROC found = kernel ? GetProcAddress(kernel, "GetConsoleWindow") : nullptr;
     return found ? reinterpret_cast<ConsoleWindowFunction>(reinterpret_cast<void*>(found))() : nullptr;
 }
 
 HWND findOwnerWindow() {
     if (predatesWindows2000()) {
-        char title[300];
-        if (GetConsoleTitleA(title, sizeof title) == 0) return nullptr;
-        return FindWindowA(nullptr, title);
+        wchar_t title[300];
+        if (GetConsoleTitleW(title, static_cast<DWORD>(sizeof title / sizeof title[0])) == 0) return nullptr;
+        return FindWindowW(nullptr, title);
     }
     return consoleWindow();
 }
 
 HFONT createBoxFont(int32_t points) {
     int pixelsPerInch = 96;
-    if (HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr)) {
+    if (HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)) {
         pixelsPerInch = GetDeviceCaps(display, LOGPIXELSY);
         DeleteDC(display);
     }
     const int height = static_cast<int>(-static_cast<int64_t>(MulDiv(points, pixelsPerInch, 72)));
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial");
+    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, L"Arial");
 }
 
 void tearDownBox() {
@@ -101,21 +116,24 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     HWND window = box.window.load();
     if (event == CTRL_CLOSE_EVENT && window) {
         DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(window, tearDownMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 2000, &ignored);
+        SendMessageTimeoutW(window, tearDownMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, 2000, &ignored);
     }
     return FALSE;
 }
 
+// A message sent from another thread or process is handled inside GetMessageW, which returns
+// only for a posted message: post one so that the turn for this event starts at once.
 void recordEvent(BoxEventKind kind, int32_t button = 0) {
     box.event = BoxEvent{kind, button};
     box.eventSeen = true;
+    if (!box.dispatching) PostMessageW(box.window.load(), WM_NULL, 0, 0);
 }
 
 // The number of the control with the focus, or noControlFocused.
 int32_t focusedControl() {
     HWND focus = GetFocus();
     if (!focus || !box.window.load() || !IsChild(box.window.load(), focus)) return noControlFocused;
-    return static_cast<int32_t>(GetWindowLongA(focus, GWL_ID));
+    return static_cast<int32_t>(GetWindowLongW(focus, GWL_ID));
 }
 
 HWND buttonWindow(int32_t button) {
@@ -128,7 +146,7 @@ void moveTabFocus(bool backwards) {
     for (size_t k = 0; k < box.buttons.size(); ++k) {
         HWND button = box.buttons[k];
         if (button && IsWindowEnabled(button) && IsWindowVisible(button) &&
-            (GetWindowLongA(button, GWL_STYLE) & WS_TABSTOP))
+            (GetWindowLongW(button, GWL_STYLE) & WS_TABSTOP))
             stops.push_back(static_cast<int32_t>(k + 1));
     }
     if (HWND target = buttonWindow(nextTabStop(stops, focusedControl(), backwards))) SetFocus(target);
@@ -163,7 +181,7 @@ LRESULT onActivate(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetFocus(box.rememberedFocus);
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT onEraseBackground(HWND window, HDC dc) {
@@ -200,20 +218,20 @@ LRESULT CALLBACK boxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
         default:
             break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 // Registers the class and opens the window at its first size, centred on the console or the screen.
 HWND createBoxWindow(HINSTANCE instance) {
-    WNDCLASSA windowClass{};
+    WNDCLASSW windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = boxProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(iconResource));
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = boxClassName;
-    RegisterClassA(&windowClass);
+    RegisterClassW(&windowClass);
 
     RECT outer{0, 0, box.layout.clientWidth, box.layout.firstClientHeight};
     AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
@@ -226,17 +244,17 @@ HWND createBoxWindow(HINSTANCE instance) {
     else
         place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
 
-    HWND window = CreateWindowExA(0, boxClassName, box.settings.title.c_str(), boxStyle, place.x, place.y,
+    HWND window = CreateWindowExW(0, boxClassName, wideText(box.settings.title).c_str(), boxStyle, place.x, place.y,
                                   place.width, place.height, box.owner, nullptr, instance, nullptr);
     if (window) ShowWindow(window, SW_SHOWNORMAL);
     return window;
 }
 
-HWND createControl(HINSTANCE instance, const char* className, const std::string& text, DWORD style, int32_t id,
+HWND createControl(HINSTANCE instance, const wchar_t* className, const std::string& text, DWORD style, int32_t id,
                    int32_t x, int32_t y, int32_t width, int32_t height) {
-    HWND control = CreateWindowExA(0, className, text.c_str(), style, x, y, width, height, box.window.load(),
+    HWND control = CreateWindowExW(0, className, wideText(text).c_str(), style, x, y, width, height, box.window.load(),
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-    if (control && box.font) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(box.font), FALSE);
+    if (control && box.font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(box.font), FALSE);
     return control;
 }
 
@@ -245,8 +263,9 @@ std::vector<LineExtent> measureTextLines(HWND control) {
     HDC dc = GetDC(control);
     HGDIOBJ previous = box.font ? SelectObject(dc, box.font) : nullptr;
     for (const std::string& line : splitTextLines(box.settings.text)) {
+        const std::wstring wide = wideText(line);
         SIZE size{};
-        GetTextExtentPoint32A(dc, line.data(), static_cast<int>(line.size()), &size);
+        GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
         extents.push_back(LineExtent{size.cx, size.cy});
     }
     if (previous) SelectObject(dc, previous);
@@ -272,8 +291,7 @@ void createButtons(HINSTANCE instance, int32_t top) {
     const std::vector<std::string> labels = initialButtonLabels(box.settings);
     for (size_t k = 0; k < labels.size(); ++k) {
         const int32_t number = static_cast<int32_t>(k + 1);
-        box.buttons.push_back(createControl(instance, "Button", labels[k],
-                                            BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, number,
+        box.buttons.push_back(createControl(instance, L"Button", labels[k], pushButtonStyle, number,
                                             buttonLeft(box.layout, number), top, box.layout.buttonWidth,
                                             box.layout.buttonHeight));
     }
@@ -287,7 +305,7 @@ HACCEL createBoxAccelerators() {
         {FVIRTKEY | FNOINVERT, VK_ESCAPE, commandEscape},
         {FVIRTKEY | FNOINVERT, VK_SPACE, commandSpace},
     };
-    return CreateAcceleratorTableA(table, static_cast<int>(sizeof table / sizeof table[0]));
+    return CreateAcceleratorTableW(table, static_cast<int>(sizeof table / sizeof table[0]));
 }
 
 BoxEvent eventOfMessage(const MSG& message) {
@@ -302,21 +320,28 @@ BoxEvent eventOfMessage(const MSG& message) {
 BoxWindowOps boxWindowOps() {
     return BoxWindowOps{
         [](int32_t button, uint32_t style) {
-            if (HWND target = buttonWindow(button)) SetWindowLongA(target, GWL_STYLE, static_cast<LONG>(style));
+            if (HWND target = buttonWindow(button)) SetWindowLongW(target, GWL_STYLE, static_cast<LONG>(style));
         },
         [](int32_t button, const std::string& label) {
-            if (HWND target = buttonWindow(button)) SetWindowTextA(target, label.c_str());
+            if (HWND target = buttonWindow(button)) SetWindowTextW(target, wideText(label).c_str());
         },
         [] { KillTimer(box.window.load(), countdownTimerId); },
     };
 }
 
-// Dispatches what waits already (painting, early input) without reacting to it.
+bool isUserInput(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
+}
+
+// Dispatches what waits already (painting) without reacting to it. Early keys and clicks are
+// removed unseen: a Space key-down that reached the focused button would click it on release.
 void dropWaitingMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (isUserInput(message.message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     box.eventSeen = false;
 }
@@ -327,13 +352,15 @@ void runBoxLoop() {
     MSG message;
     while (true) {
         // Events of messages sent from elsewhere while waiting (a close request) count for this turn.
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        const bool taken = GetActiveWindow() == window && TranslateAcceleratorA(window, box.accelerators, &message);
+        box.dispatching = true;
+        const bool taken = GetActiveWindow() == window && TranslateAcceleratorW(window, box.accelerators, &message);
         if (!taken) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
+        box.dispatching = false;
         const BoxEvent event = box.eventSeen ? box.event : eventOfMessage(message);
         box.eventSeen = false;
         if (runBoxTurn(box.state, focusedControl(), event, ops) == BoxAction::End) break;
@@ -352,11 +379,11 @@ int main() {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
     box.owner = findOwnerWindow();
     if (!box.owner) ExitProcess(exitCodeNoBox);
-    box.settings = parseBoxCommandLine(tokenizeCommandLine(GetCommandLineA()));
+    box.settings = parseBoxCommandLine(tokenizeCommandLine(boxText(GetCommandLineW())));
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     box.font = createBoxFont(box.settings.fontSize);
     box.layout = computeBoxLayout(box.settings);
     // Made before the window so that its first painting already uses the colour.
@@ -366,7 +393,7 @@ int main() {
     if (!box.window.load()) endProcess(0);
 
     const DWORD textAlignment = box.settings.centredText ? SS_CENTER : SS_LEFT;
-    box.text = createControl(instance, "Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,
+    box.text = createControl(instance, L"Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,
                              box.layout.margin, box.layout.margin, box.layout.textWidth, box.layout.firstTextHeight);
     const TextArea area = fitTextArea();
     createButtons(instance, area.buttonTop);
@@ -375,8 +402,9 @@ int main() {
     if (HWND focus = buttonWindow(defaultButton)) SetFocus(focus);
     box.accelerators = createBoxAccelerators();
     if (box.settings.timeoutSeconds != 0) SetTimer(box.window.load(), countdownTimerId, countdownPeriodMs, nullptr);
-    const HWND firstButton = buttonWindow(1);
-    box.state = startBoxState(box.settings, firstButton ? static_cast<uint32_t>(GetWindowLongA(firstButton, GWL_STYLE)) : 0);
+    std::optional<uint32_t> firstButtonStyle;
+    if (const HWND firstButton = buttonWindow(1)) firstButtonStyle = static_cast<uint32_t>(GetWindowLongW(firstButton, GWL_STYLE));
+    box.state = startBoxState(box.settings, firstButtonStyle);
     dropWaitingMessages();
 
     runBoxLoop();

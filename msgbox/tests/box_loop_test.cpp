@@ -116,6 +116,10 @@ TEST(BoxLoop, EventsDecideHighlightCountdownAndResult) {
           {-1, event(Kind::EnterCommand), none, {}},
           {1, event(Kind::Other), none, {"style 1 default"}},
           {1, event(Kind::EnterCommand), end, {}}}, 1},
+        {"countdown in Cyrillic and CJK labels", {"T", "x", "Да ($);日本 $😀", "/TM=2", "/DB=2"}, {"Да (2)", "日本 2😀"},
+         {{2, tick, none, {"label 2 日本 1😀"}},
+          {2, event(Kind::KeyDown), activity, {"stop timer", "label 2 日本 😀"}},
+          {2, event(Kind::EnterCommand), end, {}}}, 2},
         {"complaint box exits with 255 whatever ends it", {"T", "x", "A", "extra"}, {"Quit"},
          {{1, click(1), end, {}}}, 255},
         {"usage box exits with 255 after its countdown", {"/TM=1"}, {"Quit"},
@@ -163,12 +167,26 @@ TEST(BoxLoop, StartState) {
     }
 }
 
+// Without button 1 the highlight must still write a complete style: a word without WS_CHILD
+// and WS_VISIBLE would turn the other buttons into hidden top-level windows.
+TEST(BoxLoop, MissingFirstButtonKeepsTheCreatedStyle) {
+    BoxState state = startBoxState(parseBoxCommandLine({"T", "x", "A;B;C", "/DB=2"}), std::nullopt);
+    EXPECT_EQ(state.baseButtonStyle, pushButtonStyle);
+    std::vector<std::pair<int32_t, uint32_t>> written;
+    const BoxWindowOps ops{[&](int32_t button, uint32_t style) { written.emplace_back(button, style); },
+                           [](int32_t, const std::string&) {}, [] {}};
+    EXPECT_EQ(runBoxTurn(state, 3, event(Kind::KeyDown), ops), activity);
+    const std::vector<std::pair<int32_t, uint32_t>> expected{{2, pushButtonStyle}, {3, pushButtonStyle | 1}};
+    EXPECT_EQ(written, expected);
+}
+
 TEST(BoxLoop, CountdownLabel) {
     EXPECT_EQ(countdownLabel("Yes ($)", 10), "Yes (10)");
     EXPECT_EQ(countdownLabel("$-$", -3), "-3--3");
     EXPECT_EQ(countdownLabel("Yes ($)", 10, false), "Yes ()");
     EXPECT_EQ(countdownLabel("100%", 3), "100%") << "the label is no format";
     EXPECT_EQ(countdownLabel("%s%n$", 3), "%s%n3") << "the label is no format";
+    EXPECT_EQ(countdownLabel("Нет $ 日本😀", 12), "Нет 12 日本😀");
 }
 
 TEST(BoxLoop, TabStops) {

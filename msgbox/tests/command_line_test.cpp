@@ -1,4 +1,5 @@
 #include "../command_line.h"
+#include "../text_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,41 @@ TEST(TokenizeCommandLine, SplitsLikeTheBoxExpects) {
         {"backslash is ordinary", "p \"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
         {"options mixed with positionals", "p /TM=5 \"T\" /al \"x\"", {"/TM=5", "T", "/al", "x"}},
         {"empty line", "", {}},
+        {"Cyrillic, Greek and CJK", "p \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
+         {"Frage 日本 Ωμέγα", "Текст 日本語", "Да;Нет"}},
+        {"unquoted wide tokens", "п Ωμέγα\t日本  Да", {"Ωμέγα\t日本", "Да"}},
+        {"outside the BMP around quotes and spaces", "p \"😀\"😀 😀\"x 𠮷", {"😀", "😀", "😀\"x", "𠮷"}},
         {"only spaces", "    ", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tokenizeCommandLine(c.line), c.expected) << c.name;
+    }
+}
+
+// The program reads its line as UTF-16: the tokens, turned back, are exactly the characters between
+// the separators, and a surrogate pair is never split.
+TEST(TokenizeCommandLine, WideLineKeepsEveryCharacterWhole) {
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::vector<std::u16string> expected;
+    };
+    const char16_t lead = 0xD83D, trail = 0xDE00;
+    const Case cases[] = {
+        {"the three parameters of a batch script", u"promptel.exe \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
+         {u"Frage 日本 Ωμέγα", u"Текст 日本語", u"Да;Нет"}},
+        {"program path with wide folder names", u"\"C:\\фото 日本\\promptel.exe\" \"Ω\"", {u"Ω"}},
+        {"pairs next to quotes", u"p \"\U0001F600\"\"\U0001F600 \U0001F600\"\U0001F600 \U0001F600\"",
+         {u"\U0001F600", u"\U0001F600 \U0001F600", u"\U0001F600", u"\U0001F600\""}},
+        {"pairs next to spaces", u"p \U00020BB7 \U00020BB7\U0001F600  x", {u"\U00020BB7", u"\U00020BB7\U0001F600", u"x"}},
+        {"unpaired surrogates stay as they are",
+         u"p " + std::u16string{lead} + u" \"" + std::u16string{trail, lead} + u"\"x",
+         {std::u16string{lead}, std::u16string{trail, lead}, u"x"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> tokens;
+        for (const std::string& token : tokenizeCommandLine(utf8FromUtf16(c.line))) tokens.push_back(utf16FromUtf8(token));
+        EXPECT_EQ(tokens, c.expected) << c.name;
     }
 }
 
@@ -125,6 +157,8 @@ TEST(ParseBoxCommandLine, OptionsSetTheirFields) {
         {{"T", "/BG=0"}, &BoxSettings::backgroundColour, 0},
         {{"T", "/BG=#000000"}, &BoxSettings::backgroundColour, 0},
         {{"T", "/BG=-1"}, &BoxSettings::backgroundColour, 0xFFFFFF},
+        {{"Ωμέγα", "/TM=5日本"}, &BoxSettings::timeoutSeconds, 5},
+        {{"Текст", "/fs=12пт"}, &BoxSettings::fontSize, 12},
     };
     for (const Case& c : cases) {
         const BoxSettings s = parseBoxCommandLine(c.parameters);
@@ -136,7 +170,7 @@ TEST(ParseBoxCommandLine, OptionsSetTheirFields) {
 TEST(ParseBoxCommandLine, AlignmentOptionOnlyInItsExactForm) {
     EXPECT_FALSE(parseBoxCommandLine({"T", "/AL"}).centredText);
     EXPECT_FALSE(parseBoxCommandLine({"/al", "T"}).centredText);
-    for (const char* invalid : {"/AL=1", "/ALX", "/A", "/"}) {
+    for (const char* invalid : {"/AL=1", "/ALX", "/A", "/", "/АL", "/ALΩ", "/Ω"}) {
         const BoxSettings s = parseBoxCommandLine({"T", "x", "A", invalid});
         EXPECT_EQ(s.text, std::string("Invalid option: ") + invalid) << invalid;
         EXPECT_TRUE(s.centredText) << invalid;
@@ -158,6 +192,9 @@ TEST(ParseBoxCommandLine, ComplaintsReplaceTheCallersContent) {
         {"argument then option", {"T", "x", "A", "extra", "/Q"}, "Invalid option: /Q"},
         {"option then argument", {"/Q", "T", "x", "A", "more"}, "Invalid argument: more"},
         {"complaint text is substituted too", {"T", "x", "A", "/Z^''"}, "Invalid option: /Z\r\""},
+        {"option name outside ASCII", {"T", "x", "A", "/ДБ=2"}, "Invalid option: /ДБ=2"},
+        {"wide option quoted with # turned into $", {"T", "x", "A", "/日#=#1😀"}, "Invalid option: /日$=$1😀"},
+        {"fourth positional in CJK", {"Да", "x", "A", "日本語😀"}, "Invalid argument: 日本語😀"},
     };
     for (const Case& c : cases) {
         const BoxSettings s = parseBoxCommandLine(c.parameters);
@@ -210,6 +247,8 @@ TEST(ParseBoxCommandLine, TitleAndTextSubstitutions) {
         {"title and buttons are kept as given", {"a^b''", "x", "c^d'';e"}, "a^b''", "x", "c^d'';e"},
         {"title and text only", {"T", "x"}, "T", "x", ""},
         {"title only", {"T"}, "T", "", ""},
+        {"wide title, text and buttons", {"Frage 日本 Ωμέγα", "Текст^日本語 ''😀''", "Да;Нет"},
+         "Frage 日本 Ωμέγα", "Текст\r日本語 \"😀\"", "Да;Нет"},
     };
     for (const Case& c : cases) {
         const BoxSettings s = parseBoxCommandLine(c.parameters);
@@ -241,6 +280,7 @@ TEST(SplitButtonLabels, OneMoreLabelThanSemicolons) {
         {"A;;B", {"A", "", "B"}},
         {";", {"", ""}},
         {"Yes;No;", {"Yes", "No", ""}},
+        {"Да;;日本😀;Ωμέγα", {"Да", "", "日本😀", "Ωμέγα"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(splitButtonLabels(c.buttons), c.labels) << c.buttons;

@@ -174,6 +174,7 @@ TEST(SplitTextLines, OneMoreLineThanCarriageReturns) {
     EXPECT_EQ(splitTextLines("a\rb"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(splitTextLines("\r\r"), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(splitTextLines("a\r\nb"), (std::vector<std::string>{"a", "\nb"}));
+    EXPECT_EQ(splitTextLines("Текст\r日本語😀\rΩ"), (std::vector<std::string>{"Текст", "日本語😀", "Ω"}));
 }
 
 TEST(WindowPlacement, CentringAndShifting) {

@@ -8,11 +8,26 @@
 
 #include "../command_line.h"
 #include "../layout.h"
+#include "../text_encoding.h"
 
 namespace {
 
 constexpr wchar_t boxClass[] = L"PromptelBox";
 constexpr DWORD boxStyle = WS_CAPTION | WS_SYSMENU;
+
+std::wstring wide(std::string_view utf8) {
+    const std::u16string units = utf16FromUtf8(utf8);
+    return std::wstring(units.begin(), units.end());
+}
+
+std::string utf8(const std::wstring& text) {
+    return utf8FromUtf16(std::u16string(text.begin(), text.end()));
+}
+
+bool runsUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
 
 struct RunningBox {
     e2e::Process process;
@@ -31,8 +46,8 @@ bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -
     if (!box.window) return false;
     // The box shows before its controls exist and drops input that arrives before its loop runs,
     // as a user's early clicks are: wait for the last button, a round trip, and a moment more.
-    const int buttons = static_cast<int>(splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine(
-        "promptel " + std::string(arguments.begin(), arguments.end()))).buttons).size());
+    const int buttons = static_cast<int>(
+        splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine("promptel " + utf8(arguments))).buttons).size());
     if (!e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; })) return false;
     DWORD_PTR ignored = 0;
     if (!SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored)) return false;
@@ -77,7 +92,6 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
         {"Tab then Enter", L"/DB=2", {VK_TAB, VK_RETURN}, 3},
         {"Tab wraps to the first", L"/DB=3", {VK_TAB, VK_RETURN}, 1},
         {"Escape", L"/DB=2", {VK_ESCAPE}, 0},
-        {"Space never clicks", L"", {VK_SPACE, VK_ESCAPE}, 0},
         {"no default: Enter does nothing, Tab goes to the first", L"/DB=0", {VK_RETURN, VK_TAB, VK_RETURN}, 1},
     };
     for (const Case& c : cases) {
@@ -90,6 +104,49 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
         }
         EXPECT_EQ(exitCodeOf(box), c.exitCode);
     }
+}
+
+// Real key input reaches the focused button first; only the box's accelerator keeps Space from
+// pressing it.
+TEST(PromptelE2E, RealSpaceNeverClicks) {
+    RunningBox box;
+    ASSERT_TRUE(openBox(box, L"\"Keys\" \"Press one\" \"A;B;C\" /DB=2"));
+    ASSERT_TRUE(e2e::pressKeys(button(box, 2), {VK_SPACE}));
+    Sleep(300);
+    EXPECT_TRUE(e2e::isRunning(box.process));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_ESCAPE}, [&] { return !e2e::isRunning(box.process); }));
+    EXPECT_EQ(exitCodeOf(box), 0u);
+}
+
+// A Space key-down waiting before the loop starts must not reach the focused button, whose
+// key-up would then click it. Many buttons give the test time to queue the key while the box
+// is still being built; a hidden console cannot take the activation (and the pressed state) away.
+TEST(PromptelE2E, SpaceQueuedBeforeTheLoopNeverClicks) {
+    std::wstring labels = L"A";
+    for (int k = 2; k <= 800; ++k) labels += L";A";
+    e2e::StartOptions options;
+    options.console = e2e::ConsoleMode::newConsole;
+    options.showWindow = SW_HIDE;
+    RunningBox box;
+    ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
+    e2e::WindowFilter filter;
+    filter.className = boxClass;
+    box.window = e2e::waitForWindow(box.process.processId, filter);
+    ASSERT_NE(box.window, nullptr);
+    HWND first = nullptr;
+    ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
+    ASSERT_TRUE(PostMessageW(first, WM_KEYDOWN, VK_SPACE, 0x00390001));
+    EXPECT_EQ(button(box, 800), nullptr) << "the key came too late to test anything";
+    ASSERT_TRUE(e2e::waitUntil([&] { return button(box, 800) != nullptr; }));
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored));
+    Sleep(200);
+    EXPECT_EQ(SendMessageW(first, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the early key-down pressed the button";
+    ASSERT_TRUE(PostMessageW(first, WM_KEYUP, VK_SPACE, 0xC0390001));
+    Sleep(300);
+    EXPECT_TRUE(e2e::isRunning(box.process));
+    ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
 TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {
@@ -123,7 +180,8 @@ TEST(PromptelE2E, ClosingTheConsoleEndsWithoutABoxResult) {
     const std::optional<DWORD> code = exitCodeOf(box);
     ASSERT_TRUE(code.has_value());
     EXPECT_FALSE(IsWindow(box.window));
-    EXPECT_TRUE(*code < 1 || *code > 3) << *code;
+    // The system's default handling ends the process: Windows with STATUS_CONTROL_C_EXIT, Wine with 0.
+    EXPECT_EQ(*code, runsUnderWine() ? 0u : 0xC000013Au) << std::hex << *code;
 }
 
 TEST(PromptelE2E, CloseRequestEndsWithZero) {
@@ -131,6 +189,13 @@ TEST(PromptelE2E, CloseRequestEndsWithZero) {
     ASSERT_TRUE(openBox(box, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
     ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
     EXPECT_EQ(exitCodeOf(box), 0u);
+
+    // Sent from another process, the close is handled while the loop waits for a posted message.
+    RunningBox sent;
+    ASSERT_TRUE(openBox(sent, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(sent.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored));
+    EXPECT_EQ(e2e::waitForExit(sent.process, 3000), 0u);
 
     RunningBox altF4;
     ASSERT_TRUE(openBox(altF4, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
@@ -208,6 +273,8 @@ TEST(PromptelE2E, ComplaintsAndUsageEndWith255) {
         {"usage for options alone", L"/TM=5", L""},
         {"invalid option", L"\"T\" \"x\" \"A\" /XY=#12", L"Invalid option: /XY=$12"},
         {"invalid argument", L"\"T\" \"x\" \"A;B\" extra", L"Invalid argument: extra"},
+        {"invalid wide argument", L"\"T\" \"x\" \"A;B\" 日本語😀", L"Invalid argument: 日本語😀"},
+        {"invalid wide option", L"\"T\" \"x\" \"A;B\" /Ωμ=#1", L"Invalid option: /Ωμ=$1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +295,72 @@ TEST(PromptelE2E, ComplaintsAndUsageEndWith255) {
     }
 }
 
+// The caption, the text and the labels arrive as given, whatever the system's code page, and
+// the button pressed is still the exit code.
+TEST(PromptelE2E, WideTitleTextAndButtons) {
+    struct Case {
+        const char* name;
+        std::wstring arguments;
+        std::wstring title, text;
+        std::vector<std::wstring> labels;
+        int press;  // the button clicked; 0: Enter on the default button
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"Cyrillic, Greek and CJK", L"\"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет;日本語\"", L"Frage 日本 Ωμέγα",
+         L"Текст 日本語", {L"Да", L"Нет", L"日本語"}, 2, 2},
+        {"outside the BMP, substituted text, countdown label",
+         L"\"😀 𠮷\" \"𠮷^''😀''\" \"𠮷;😀 ($)\" /TM=30 /DB=2", L"😀 𠮷", L"𠮷\r\"😀\"", {L"𠮷", L"😀 (30)"}, 0, 2},
+        {"a title that only a wide caption holds", L"\"Ωμέγα\" \"x\" \"OK\"", L"Ωμέγα", L"x", {L"OK"}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, c.arguments));
+        wchar_t caption[256] = {};
+        GetWindowTextW(box.window, caption, 256);
+        EXPECT_EQ(std::wstring(caption), c.title);
+        EXPECT_EQ(e2e::windowText(e2e::controlById(box.window, 0)), c.text);
+        for (size_t k = 0; k < c.labels.size(); ++k)
+            EXPECT_EQ(e2e::windowText(button(box, static_cast<int>(k + 1))), c.labels[k]) << "button " << k + 1;
+        EXPECT_EQ(button(box, static_cast<int>(c.labels.size() + 1)), nullptr);
+        if (c.press > 0) {
+            ASSERT_TRUE(e2e::bringToForeground(box.window));
+            ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, c.press))));
+        } else {
+            ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return !e2e::isRunning(box.process); }));
+        }
+        EXPECT_EQ(exitCodeOf(box), c.exitCode);
+    }
+}
+
+TEST(PromptelE2E, TextAlignmentOnTheStaticControl) {
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        DWORD alignment;
+        DWORD exitCode;  // after a close request
+    };
+    const Case cases[] = {
+        {"centred by default", L"\"T\" \"x\" \"OK\"", SS_CENTER, 0},
+        {"/AL aligns left", L"\"T\" \"x\" \"OK\" /AL", SS_LEFT, 0},
+        {"/al in any case", L"/al \"T\" \"x\" \"OK\"", SS_LEFT, 0},
+        {"usage box aligns left", L"", SS_LEFT, 255},
+        {"usage for options alone aligns left", L"/TM=30", SS_LEFT, 255},
+        {"a complaint box stays centred", L"\"T\" \"x\" \"OK\" /Q", SS_CENTER, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, c.arguments));
+        HWND text = e2e::controlById(box.window, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE)) & SS_TYPEMASK, c.alignment);
+        ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
+        EXPECT_EQ(exitCodeOf(box), c.exitCode);
+    }
+}
+
 TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
     e2e::Process process;
     e2e::StartOptions options;
@@ -240,14 +373,15 @@ TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
 // Line extents in the box's font, measured here with the same font on the same display.
 std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize) {
     HDC screen = GetDC(nullptr);
-    HFONT font = CreateFontA(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+    HFONT font = CreateFontW(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
-                             "Arial");
+                             L"Arial");
     HGDIOBJ previous = SelectObject(screen, font);
     std::vector<LineExtent> extents;
     for (const std::string& line : splitTextLines(text)) {
+        const std::wstring units = wide(line);
         SIZE size{};
-        GetTextExtentPoint32A(screen, line.data(), static_cast<int>(line.size()), &size);
+        GetTextExtentPoint32W(screen, units.data(), static_cast<int>(units.size()), &size);
         extents.push_back({size.cx, size.cy});
     }
     SelectObject(screen, previous);
@@ -269,6 +403,7 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         {"a wrapped line and a wide request",
          {"Wrapped", "This line is much too long for one row of the box text", "A;B;C", "/WW=300", "/FS=10"}, -1},
         {"minimum lines", {"Minimum", "x", "OK", "/TL=5"}, 5},
+        {"Cyrillic, Greek and CJK lines measured whole", {"Ωμέγα", "Текст Ωμέγα^日本語 😀^", "Да;Нет;日本"}, 3},
         {"minimized console: centred on the screen", {"Screen", "one^two", "OK"}, 2, SW_SHOWMINNOACTIVE},
         {"hidden console: centred on the screen", {"Screen", "Hello", "A;B"}, 1, SW_HIDE},
     };
@@ -276,8 +411,7 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         SCOPED_TRACE(c.name);
         std::wstring arguments;
         for (const std::string& parameter : c.parameters) {
-            const std::wstring wide(parameter.begin(), parameter.end());
-            arguments += parameter[0] == '/' ? wide + L" " : L"\"" + wide + L"\" ";
+            arguments += parameter[0] == '/' ? wide(parameter) + L" " : L"\"" + wide(parameter) + L"\" ";
         }
         const BoxSettings settings = parseBoxCommandLine(c.parameters);
         const BoxLayout layout = computeBoxLayout(settings);
