@@ -351,7 +351,8 @@ void runBoxLoop() {
     HWND window = box.window.load();
     MSG message;
     while (true) {
-        // Events of messages sent from elsewhere while waiting (a close request) count for this turn.
+        // An event of a message sent from elsewhere while waiting (a close request) comes with the
+        // WM_NULL that recordEvent posted, and counts for that turn.
         const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
         box.dispatching = true;
