@@ -6,46 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "utf8_text.h"
 
-// Wide path to UTF-8; unpaired surrogates and invalid code points become U+FFFD.
-std::string utf8Path(const std::wstring& path) {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(path[i]);
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size()) {
-            std::uint32_t low = static_cast<std::uint32_t>(path[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+namespace {
 
 FileHandle openPath(const std::wstring& path, int flags) {
     if (path.empty()) return InvalidFile;
     int fd;
     do {
-        fd = ::open(utf8Path(path).c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(utf8FromWide(path).c_str(), flags | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return InvalidFile;
     // Only regular files are joined; a folder opens natively but cannot be read.
@@ -106,19 +75,19 @@ bool closeFile(FileHandle file) {
 
 bool pathExists(const std::wstring& path) {
     struct stat info {};
-    return !path.empty() && ::lstat(utf8Path(path).c_str(), &info) == 0;
+    return !path.empty() && ::lstat(utf8FromWide(path).c_str(), &info) == 0;
 }
 
 bool fileIdentityOf(const std::wstring& path, FileIdentity& identity) {
     struct stat info {};
-    if (path.empty() || ::stat(utf8Path(path).c_str(), &info) != 0) return false;
+    if (path.empty() || ::stat(utf8FromWide(path).c_str(), &info) != 0) return false;
     identity.volume = static_cast<std::uint64_t>(info.st_dev);
     identity.index = static_cast<std::uint64_t>(info.st_ino);
     return true;
 }
 
 bool deleteFileAt(const std::wstring& path) {
-    return !path.empty() && ::unlink(utf8Path(path).c_str()) == 0;
+    return !path.empty() && ::unlink(utf8FromWide(path).c_str()) == 0;
 }
 
 const FileOps& platformFileOps() {

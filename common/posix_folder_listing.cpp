@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "folder_listing.h"
+#include "utf8_text.h"
 
 // The native stand-in for the Windows directory search: the last "/" ends the folder part, and
 // names match the wildcard without regard to letter case, as on Windows volumes.
-std::vector<std::string> listMatchingNames(const std::string& pattern) {
-    std::vector<std::string> names;
+std::vector<std::wstring> listMatchingNames(const std::wstring& widePattern) {
+    std::vector<std::wstring> names;
+    const std::string pattern = utf8FromWide(widePattern);
     const size_t slash = pattern.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     const std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
@@ -17,7 +19,9 @@ std::vector<std::string> listMatchingNames(const std::string& pattern) {
     while (const dirent* entry = readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0) names.push_back(name);
+        if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+            names.push_back(wideFromUtf8(name));
+        }
     }
     return names;
 }

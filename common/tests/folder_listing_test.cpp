@@ -5,14 +5,33 @@
 #include <fstream>
 
 #include "folder_listing.h"
+#include "utf8_text.h"
 
 namespace {
 
 #ifdef _WIN32
-constexpr char Separator = '\\';
+constexpr wchar_t Separator = L'\\';
 #else
-constexpr char Separator = '/';
+constexpr wchar_t Separator = L'/';
 #endif
+
+// Wide texts and paths: natively through the UTF-8 names on disk (the library's own conversion
+// follows the C locale and fails on such names).
+std::filesystem::path pathOf(const std::wstring& text) {
+#ifdef _WIN32
+    return text;
+#else
+    return utf8FromWide(text);
+#endif
+}
+
+std::wstring wideOf(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return path.wstring();
+#else
+    return wideFromUtf8(path.string());
+#endif
+}
 
 class FolderListingTest : public testing::Test {
 protected:
@@ -21,34 +40,48 @@ protected:
                  ("folder_listing_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        root = folder;
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override { std::filesystem::remove_all(root); }
 
-    void addFile(const std::string& name) { std::ofstream(folder / name) << "x"; }
-    std::string pattern(const std::string& wildcard) const { return folder.string() + Separator + wildcard; }
+    void addFile(const std::wstring& name) { std::ofstream(folder / pathOf(name)) << "x"; }
+    std::wstring pattern(const std::wstring& wildcard) const { return wideOf(folder) + Separator + wildcard; }
 
     std::filesystem::path folder;
+    std::filesystem::path root;  // removed at the end, with any folder made inside
 };
 
-std::vector<std::string> sorted(std::vector<std::string> names) {
+std::vector<std::wstring> sorted(std::vector<std::wstring> names) {
     std::sort(names.begin(), names.end());
     return names;
 }
 
 TEST_F(FolderListingTest, ListsMatchingFilesAndFoldersIgnoringCase) {
-    addFile("a.jpg");
-    addFile("B.JPG");
-    addFile("c.gif");
-    addFile("jpg");
+    addFile(L"a.jpg");
+    addFile(L"B.JPG");
+    addFile(L"c.gif");
+    addFile(L"jpg");
     std::filesystem::create_directories(folder / "sub.jpg");
-    EXPECT_EQ(sorted(listMatchingNames(pattern("*.jpg"))), (std::vector<std::string>{"B.JPG", "a.jpg", "sub.jpg"}));
-    EXPECT_EQ(listMatchingNames(pattern("*.gif")), (std::vector<std::string>{"c.gif"}));
+    EXPECT_EQ(sorted(listMatchingNames(pattern(L"*.jpg"))), (std::vector<std::wstring>{L"B.JPG", L"a.jpg", L"sub.jpg"}));
+    EXPECT_EQ(listMatchingNames(pattern(L"*.gif")), (std::vector<std::wstring>{L"c.gif"}));
+}
+
+// Names in Cyrillic, Greek, CJK and outside the Basic Multilingual Plane, in a folder named so too.
+TEST_F(FolderListingTest, NamesInAnyScriptComeBackWhole) {
+    folder /= pathOf(L"\u0444\u043e\u0442\u043e \u65e5\u672c");
+    std::filesystem::create_directories(folder);
+    const std::vector<std::wstring> names = {L"\u0416.jpg", L"\u03a9\u03bc\u03ad\u03b3\u03b1.jpg",
+                                             L"b_\u65e5\u672c\u8a9e.jpg", L"\U0001F600.jpg"};
+    for (const std::wstring& name : names) addFile(name);
+    addFile(L"\U0001F600.gif");
+    EXPECT_EQ(sorted(listMatchingNames(pattern(L"*.jpg"))), sorted(names));
+    EXPECT_EQ(listMatchingNames(pattern(L"*.gif")), (std::vector<std::wstring>{L"\U0001F600.gif"}));
 }
 
 TEST_F(FolderListingTest, NothingMatchingGivesAnEmptyList) {
-    addFile("a.gif");
-    EXPECT_TRUE(listMatchingNames(pattern("*.bmp")).empty());
-    EXPECT_TRUE(listMatchingNames(folder.string() + Separator + "missing" + Separator + "*.jpg").empty());
+    addFile(L"a.gif");
+    EXPECT_TRUE(listMatchingNames(pattern(L"*.bmp")).empty());
+    EXPECT_TRUE(listMatchingNames(wideOf(folder) + Separator + L"missing" + Separator + L"*.jpg").empty());
 }
 
 }  // namespace
