@@ -1,26 +1,27 @@
 #pragma once
 #include <functional>
-#include <string>
 #include <vector>
+
+#include "wide_text.h"
 
 // The pictures of one folder in _stricmp order and the one being shown.
 struct FolderList {
-    std::vector<std::string> entries;  // folder part of the given path + name as listed
-    size_t current = 0;                // entries.size() when the given picture is not listed
+    std::vector<WideText> entries;  // folder part of the given path + name as listed
+    size_t current = 0;             // entries.size() when the given picture is not listed
 };
 
 // Names matching a wildcard pattern, in the platform's listing order (listMatchingNames).
-using FolderLister = std::function<std::vector<std::string>(const std::string& pattern)>;
+using FolderLister = std::function<std::vector<WideText>(const WideText& pattern)>;
 
 // Rebuilds the list from the folder of `path` (a picture path as given, quotes allowed) with the
 // patterns *.jpg, *.jpeg, *.gif and *.bmp; the current entry is the one equal to the path.
-void buildFolderList(FolderList& list, const std::string& path, const FolderLister& listNames);
+void buildFolderList(FolderList& list, const WideText& path, const FolderLister& listNames);
 
 enum class StepDirection { Forward, Back };
 
 // Moves the current position one entry on or back with wrap-around and returns the new entry's
 // path. The list must hold at least one entry.
-const std::string& stepFolderList(FolderList& list, StepDirection direction);
+const WideText& stepFolderList(FolderList& list, StepDirection direction);
 
 // The arrow key's step, or none: only with at least two entries.
 bool folderStepForKey(const FolderList& list, bool rightArrow, bool leftArrow, StepDirection* direction);

@@ -176,15 +176,11 @@ bool decodeGuarded(JpegJob& job) {
 
 }  // namespace
 
-JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,
-                          uint64_t maxPixelBytes) {
+JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages& messages, uint64_t maxPixelBytes) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     JpegJob job;
-    job.file = fopen(path, "rb");
-    if (job.file == nullptr) {
-        return JpegResult::cannotOpen;
-    }
+    job.file = file;
     job.decompress.err = jpeg_std_error(&job.errors.standard);
     job.errors.standard.error_exit = exitWithFatalError;
     job.errors.standard.output_message = showLibraryMessage;
@@ -194,11 +190,23 @@ JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessa
 
     const bool finished = decodeGuarded(job);
     jpeg_destroy_decompress(&job.decompress);
-    fclose(job.file);
     if (!finished || job.outOfMemory) {
         image.pixels.clear();
         image.pixels.shrink_to_fit();
         return finished ? JpegResult::outOfMemory : JpegResult::fatalError;
     }
     return JpegResult::decoded;
+}
+
+JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,
+                          uint64_t maxPixelBytes) {
+    image.pixels.clear();
+    image.pixels.shrink_to_fit();
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        return JpegResult::cannotOpen;
+    }
+    const JpegResult result = decodeJpegStream(file, image, messages, maxPixelBytes);
+    fclose(file);
+    return result;
 }

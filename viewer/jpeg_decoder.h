@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "decoded_image.h"
 #include "picture_memory.h"
@@ -24,9 +25,13 @@ enum class JpegResult {
     fatalError,   // already reported through showFatalError
 };
 
-// Decodes a JPEG file with the library's default settings into a 24-bit DecodedImage: blue,
-// green, red, bottom row first, rows of rowStride bytes. Greyscale becomes grey; pictures of
-// other than 1 or 3 components (CMYK, YCCK) are decoded but stay black. The pixels are empty
-// unless the result is decoded.
+// Decodes a JPEG stream, positioned at its start, with the library's default settings into a
+// 24-bit DecodedImage: blue, green, red, bottom row first, rows of rowStride bytes. Greyscale
+// becomes grey; pictures of other than 1 or 3 components (CMYK, YCCK) are decoded but stay black.
+// The pixels are empty unless the result is decoded. The stream stays open.
+JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages& messages,
+                            uint64_t maxPixelBytes = maxPictureBytes);
+
+// Opens path ("rb"), decodes it as above and closes it again.
 JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,
                           uint64_t maxPixelBytes = maxPictureBytes);

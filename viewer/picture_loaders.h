@@ -5,5 +5,5 @@
 // the picture control's drawing context, or nullptr when the picture cannot be shown (the JPEG
 // loader has then shown its own message box). The decoders' own failure codes are those of
 // gif_decoder.h and jpeg_decoder.h; the platform-free decoding lives there.
-HBITMAP decodeGif(const char* path, HDC dc, HWND pictureControl);
-HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl);
+HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl);
+HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl);

@@ -1,42 +1,42 @@
 #include "picture_path.h"
 
-std::string pictureArgument(std::string_view commandLine) {
+WideText pictureArgument(WideView commandLine) {
     size_t position = 0;
-    if (!commandLine.empty() && commandLine[0] == '"') {
-        const size_t closing = commandLine.find('"', 1);
-        position = closing == std::string_view::npos ? commandLine.size() : closing + 1;
+    if (!commandLine.empty() && commandLine[0] == u'"') {
+        const size_t closing = commandLine.find(u'"', 1);
+        position = closing == WideView::npos ? commandLine.size() : closing + 1;
     } else {
-        while (position < commandLine.size() && static_cast<unsigned char>(commandLine[position]) > 32) ++position;
+        while (position < commandLine.size() && uint32_t(commandLine[position]) > 32) ++position;
     }
     while (position < commandLine.size()) {
-        const unsigned char c = static_cast<unsigned char>(commandLine[position]);
+        const uint32_t c = uint32_t(commandLine[position]);
         if (c < 1 || c > 32) break;
         ++position;
     }
-    return std::string(commandLine.substr(position));
+    return WideText(commandLine.substr(position));
 }
 
-std::string normalizePicturePath(std::string_view path) {
-    if (!path.empty() && path.front() == '"') path.remove_prefix(1);
-    if (!path.empty() && path.back() == '"') path.remove_suffix(1);
-    return std::string(path);
+WideText normalizePicturePath(WideView path) {
+    if (!path.empty() && path.front() == u'"') path.remove_prefix(1);
+    if (!path.empty() && path.back() == u'"') path.remove_suffix(1);
+    return WideText(path);
 }
 
-std::string pictureExtension(std::string_view path) {
+WideText pictureExtension(WideView path) {
     for (size_t position = path.size(); position-- > 1;) {
-        if (path[position] == '.') return std::string(path.substr(position + 1));
+        if (path[position] == u'.') return WideText(path.substr(position + 1));
     }
-    return std::string();
+    return WideText();
 }
 
 namespace {
-unsigned char lowered(char c) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+uint32_t lowered(WideChar c) {
+    const uint32_t unit = uint32_t(c);
+    return unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit;
 }
 }  // namespace
 
-int compareIgnoringCase(std::string_view left, std::string_view right) {
+int compareIgnoringCase(WideView left, WideView right) {
     const size_t common = left.size() < right.size() ? left.size() : right.size();
     for (size_t position = 0; position < common; ++position) {
         const int difference = int(lowered(left[position])) - int(lowered(right[position]));
@@ -46,9 +46,11 @@ int compareIgnoringCase(std::string_view left, std::string_view right) {
     return left.size() < right.size() ? -1 : 1;
 }
 
-PictureKind pictureKindOf(std::string_view extension) {
-    if (compareIgnoringCase(extension, "jpg") == 0 || compareIgnoringCase(extension, "jpeg") == 0) return PictureKind::Jpeg;
-    if (compareIgnoringCase(extension, "gif") == 0) return PictureKind::Gif;
-    if (compareIgnoringCase(extension, "bmp") == 0) return PictureKind::Bmp;
+PictureKind pictureKindOf(WideView extension) {
+    if (compareIgnoringCase(extension, widened("jpg")) == 0 || compareIgnoringCase(extension, widened("jpeg")) == 0) {
+        return PictureKind::Jpeg;
+    }
+    if (compareIgnoringCase(extension, widened("gif")) == 0) return PictureKind::Gif;
+    if (compareIgnoringCase(extension, widened("bmp")) == 0) return PictureKind::Bmp;
     return PictureKind::None;
 }

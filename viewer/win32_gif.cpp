@@ -1,13 +1,21 @@
 #include "picture_loaders.h"
 
+#include <cstdio>
+
 #include "device_bitmap.h"
 #include "gif_decoder.h"
 
-// The decoder has closed the file and released its line buffer when it returns; the pixel block
-// goes when the picture does, after the device bitmap is made.
-HBITMAP decodeGif(const char* path, HDC dc, HWND pictureControl) {
+// The decoder has released its line buffer when it returns; the pixel block goes when the
+// picture does, after the device bitmap is made.
+HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl) {
+    FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
     DecodedImage image;
-    if (decodeGifFile(path, image) != gifDecoded) {
+    const int32_t result = decodeGifStream(file, image);
+    fclose(file);
+    if (result != gifDecoded) {
         return nullptr;
     }
     int failureCode = 0;

@@ -1,5 +1,6 @@
 #include "picture_loaders.h"
 
+#include <cstdio>
 #include <string>
 
 #include "device_bitmap.h"
@@ -21,20 +22,24 @@ void showOutOfMemoryBox(void* pictureControl) {
 
 }  // namespace
 
-HBITMAP loadJpeg(const char* path, HDC dc, HWND pictureControl) {
+HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl) {
+    FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr) {
+        // The path is inserted as text, never used as a format.
+        const std::wstring text = std::wstring(L"JPEG :\nCan't open ") + path + L"\n";
+        MessageBoxW(pictureControl, text.c_str(), L"Error", MB_OK);
+        return nullptr;
+    }
     JpegMessages messages;
     messages.context = pictureControl;
     messages.showFatalError = showFatalErrorBox;
     messages.showWarning = showWarningBox;
     messages.showOutOfMemory = showOutOfMemoryBox;
     DecodedImage image;
-    switch (decodeJpegFile(path, image, messages)) {
-    case JpegResult::cannotOpen: {
-        // The path is inserted as text, never used as a format.
-        const std::string text = std::string("JPEG :\nCan't open ") + path + "\n";
-        MessageBoxA(pictureControl, text.c_str(), "Error", MB_OK);
-        return nullptr;
-    }
+    const JpegResult result = decodeJpegStream(file, image, messages);
+    fclose(file);
+    switch (result) {
+    case JpegResult::cannotOpen:
     case JpegResult::outOfMemory:
     case JpegResult::fatalError:
         return nullptr;

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <iterator>
+
 #include "floating_point.h"
 #include "folder_listing.h"
 #include "picture_path.h"
@@ -11,7 +13,7 @@ ViewerState viewerState;
 
 namespace {
 
-void rebuildFolderList(const std::string& path) { buildFolderList(viewerState.folderList, path, listMatchingNames); }
+void rebuildFolderList(const WideText& path) { buildFolderList(viewerState.folderList, path, listMatchingNames); }
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
@@ -32,9 +34,9 @@ INT_PTR onInitDialog(HWND dialog) {
     viewerState.mainWindow = dialog;
     showPicture(dialog, viewerState.pictureArgument, false);
     rebuildFolderList(viewerState.pictureArgument);
-    SetWindowTextA(dialog, "Ovela");
-    SendMessageA(dialog, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(LoadIconA(viewerState.instance, MAKEINTRESOURCEA(IDI_APP))));
+    SetWindowTextW(dialog, L"Ovela");
+    SendMessageW(dialog, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconW(viewerState.instance, MAKEINTRESOURCEW(IDI_APP))));
     ShowWindow(dialog, SW_SHOW);
     return TRUE;
 }
@@ -50,7 +52,7 @@ INT_PTR onCommand(HWND dialog, int id) {
             registerFileTypes(dialog);
             return 0;
         case IDC_ABOUT:
-            DialogBoxParamA(viewerState.instance, MAKEINTRESOURCEA(IDD_ABOUT), dialog, aboutDialogProc, 0);
+            DialogBoxParamW(viewerState.instance, MAKEINTRESOURCEW(IDD_ABOUT), dialog, aboutDialogProc, 0);
             return 0;
         case IDC_UNREGISTER:
             unregisterFileTypes(dialog);
@@ -63,12 +65,12 @@ INT_PTR onCommand(HWND dialog, int id) {
 INT_PTR onLeftButtonDown(HWND dialog, LPARAM clientPoint) {
     POINT point{static_cast<short>(LOWORD(clientPoint)), static_cast<short>(HIWORD(clientPoint))};
     ClientToScreen(dialog, &point);
-    SendMessageA(dialog, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+    SendMessageW(dialog, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
     return 0;
 }
 
 INT_PTR onDropFiles(HWND dialog, HDROP drop) {
-    if (DragQueryFileA(drop, 0, viewerState.dropBuffer, sizeof viewerState.dropBuffer) == 0) {
+    if (DragQueryFileW(drop, 0, viewerState.dropBuffer, UINT(std::size(viewerState.dropBuffer))) == 0) {
         viewerState.dropBuffer[0] = '\0';
     }
     DragFinish(drop);
@@ -111,14 +113,16 @@ void onKeyDown(WPARAM key) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     useIeeeDoubleArithmetic();
     viewerState.instance = instance;
-    viewerState.pictureArgument = pictureArgument(GetCommandLineA());
-    if (!CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc, 0)) return 1;
+    viewerState.pictureArgument = pictureArgument(GetCommandLineW());
+    // A wide dialog keeps titles and dropped names in UTF-16; an ANSI one would pass them
+    // through the code page.
+    if (!CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0)) return 1;
     MSG message{};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WM_KEYDOWN) onKeyDown(message.wParam);
-        if (!IsDialogMessageA(viewerState.mainWindow, &message)) {
+        if (!IsDialogMessageW(viewerState.mainWindow, &message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     DestroyWindow(viewerState.mainWindow);

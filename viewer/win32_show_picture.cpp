@@ -7,20 +7,20 @@
 namespace {
 
 // Whether the file can be opened for reading (a folder or a missing file cannot).
-bool canOpenForReading(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+bool canOpenForReading(const WideText& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
 }
 
-HBITMAP loadPicture(const std::string& path, HDC dc, HWND control) {
+HBITMAP loadPicture(const WideText& path, HDC dc, HWND control) {
     switch (pictureKindOf(pictureExtension(path))) {
         case PictureKind::Jpeg: return loadJpeg(path.c_str(), dc, control);
         case PictureKind::Gif: return decodeGif(path.c_str(), dc, control);
         case PictureKind::Bmp:
-            return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+            return static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
         case PictureKind::None: break;
     }
     return nullptr;
@@ -83,7 +83,7 @@ bool fitAndShow(HWND window, HWND control, HDC dc) {
         viewerState.currentPicture = scaled;
     }
     MoveWindow(window, fit.windowX, fit.windowY, fit.windowWidth, fit.windowHeight, TRUE);
-    SendMessageA(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(viewerState.currentPicture));
+    SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(viewerState.currentPicture));
     for (int id : {IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS, IDC_HELP_UNINSTALL, IDC_ABOUT, IDC_REGISTER,
                    IDC_UNREGISTER, IDC_CLOSE}) {
         ShowWindow(GetDlgItem(window, id), SW_HIDE);
@@ -93,12 +93,17 @@ bool fitAndShow(HWND window, HWND control, HDC dc) {
     return true;
 }
 
-bool loadAndShow(HWND window, const std::string& picture) {
-    SetWindowTextA(window, picture.c_str());
+bool loadAndShow(HWND window, const WideText& picture) {
+    SetWindowTextW(window, picture.c_str());
     HWND control = GetDlgItem(window, IDC_PICTURE);
     HDC dc = GetDC(control);
     releaseCurrentPicture(window);
-    viewerState.currentPicture = loadPicture(picture, dc, control);
+    // A loader's message box runs its own message loop, and a file dropped meanwhile is shown by
+    // a nested showPicture: the picture arrives in a local, and whatever the nested call left is
+    // released before it takes its place.
+    HBITMAP loaded = loadPicture(picture, dc, control);
+    releaseCurrentPicture(window);
+    viewerState.currentPicture = loaded;
     const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc);
     ReleaseDC(control, dc);
     return shown;
@@ -108,23 +113,23 @@ bool loadAndShow(HWND window, const std::string& picture) {
 
 void releaseCurrentPicture(HWND window) {
     if (!viewerState.currentPicture) return;
-    SendDlgItemMessageA(window, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    SendDlgItemMessageW(window, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
     DeleteObject(viewerState.currentPicture);
     viewerState.currentPicture = nullptr;
 }
 
-bool showPicture(HWND window, const std::string& path, bool moveCursor) {
+bool showPicture(HWND window, const WideText& path, bool moveCursor) {
     POINT savedCursor{};
     GetCursorPos(&savedCursor);
     RECT windowRect;
     GetWindowRect(window, &windowRect);
     if (moveCursor) SetCursorPos(windowRect.left + 50, windowRect.top + 50);
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
 
-    const std::string picture = normalizePicturePath(path);
+    const WideText picture = normalizePicturePath(path);
     const bool shown = canOpenForReading(picture) && loadAndShow(window, picture);
 
-    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
     SetCursorPos(savedCursor.x, savedCursor.y);
     return shown;
 }

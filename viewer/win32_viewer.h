@@ -1,17 +1,16 @@
 #pragma once
 #include <windows.h>
 
-#include <string>
-
 #include "folder_list.h"
+#include "wide_text.h"
 
 // The viewer's one state record.
 struct ViewerState {
     HINSTANCE instance = nullptr;
-    std::string pictureArgument;       // the command line after the program name
+    WideText pictureArgument;          // the command line after the program name
     HWND mainWindow = nullptr;         // the setup panel, later the picture window
     HBITMAP currentPicture = nullptr;  // shown by IDC_PICTURE; owned here
-    char dropBuffer[1000] = {};        // the first dropped file's name
+    wchar_t dropBuffer[1000] = {};     // the first dropped file's name
     FolderList folderList;
 };
 
@@ -19,7 +18,7 @@ extern ViewerState viewerState;
 
 // Loads the picture at `path` (quotes allowed), fits it to the screen and shows it centred in
 // the borderless window. With moveCursor the mouse moves onto the window while loading.
-bool showPicture(HWND window, const std::string& path, bool moveCursor);
+bool showPicture(HWND window, const WideText& path, bool moveCursor);
 
 // Lets go of the shown picture and empties the picture control.
 void releaseCurrentPicture(HWND window);

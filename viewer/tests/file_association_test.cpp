@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* Exe = "C:\\Program Files\\Ovela\\ovela.exe";
+const WideText Exe = wide("C:\\Program Files\\Ovela\\ovela.exe");
 
 TEST(RegisterPictureExtensions, WritesTheProgramIdentifier) {
     MemoryRegistry registry;
@@ -81,7 +81,7 @@ TEST(RegisterExtension, OnlyStringValuesThatFitTheBufferAreSaved) {
         SCOPED_TRACE(test.name);
         MemoryRegistry registry;
         registry.keys[".jpg"][""] = {test.isString, test.text};
-        registerExtension(registry, "Ovela", "", "", "", "", ".jpg");
+        registerExtension(registry, wide("Ovela"), {}, {}, {}, {}, wide(".jpg"));
         EXPECT_EQ(registry.text(".jpg"), "Ovela");
         EXPECT_EQ(registry.text(".jpg", BackupValueName), test.backup ? test.backup : test.text);
     }
@@ -91,22 +91,50 @@ TEST(RestoreExtension, IgnoresABackupThatIsNoString) {
     MemoryRegistry registry;
     registry.keys[".gif"][""] = {true, "Ovela"};
     registry.keys[".gif"][BackupValueName] = {false, "7"};
-    restoreExtension(registry, ".gif");
+    restoreExtension(registry, wide(".gif"));
     EXPECT_EQ(registry.text(".gif"), "Ovela");
     EXPECT_TRUE(registry.readValue(".gif", BackupValueName).found);
 }
 
 TEST(RegisterExtension, EmptyTextsSkipTheirPart) {
     MemoryRegistry registry;
-    registerExtension(registry, "Ovela", "", Exe, "open", "%1", ".jpg");
+    registerExtension(registry, wide("Ovela"), {}, Exe, wide("open"), wide("%1"), wide(".jpg"));
     EXPECT_FALSE(registry.keyExists("Ovela"));  // no description and no key: no command either
     EXPECT_EQ(registry.text(".jpg"), "Ovela");
 
     MemoryRegistry noExtension;
-    registerExtension(noExtension, "Ovela", "Ovela Image File", Exe, "", "%1", "");
+    registerExtension(noExtension, wide("Ovela"), wide("Ovela Image File"), Exe, {}, wide("%1"), {});
     EXPECT_EQ(noExtension.text("Ovela"), "Ovela Image File");
     EXPECT_FALSE(noExtension.keyExists("Ovela\\shell\\\\command"));
     EXPECT_EQ(noExtension.keys.size(), 1u);
+}
+
+TEST(RegisterPictureExtensions, WidePathsAndValuesStayWhole) {
+    const char* folders[] = {"C:\\Программы\\фото 日本", "C:\\Ωμέγα", "D:\\😀 日本語"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        MemoryRegistry registry;
+        registry.keys[".gif"][""] = {true, "Просмотр.GIF"};
+        const std::string exe = std::string(folder) + "\\ovela.exe";
+        ASSERT_TRUE(registerPictureExtensions(registry, wide(exe)));
+        EXPECT_EQ(registry.text("Ovela\\shell\\open\\command"), "\"" + exe + "\" \"%1\"");
+        EXPECT_EQ(registry.text("Ovela\\DefaultIcon"), exe + ",0");
+        EXPECT_EQ(registry.text(".gif", BackupValueName), "Просмотр.GIF");
+        restorePictureExtensions(registry);
+        EXPECT_EQ(registry.text(".gif"), "Просмотр.GIF");
+    }
+}
+
+// A program path that did not fit its buffer arrives empty: extensions pointed at an identifier
+// without an open command would open nothing, so nothing at all is written.
+TEST(RegisterPictureExtensions, WithoutAProgramPathWritesNothing) {
+    MemoryRegistry registry;
+    registry.keys[".jpg"][""] = {true, "jpegfile"};
+    EXPECT_FALSE(registerPictureExtensions(registry, WideText()));
+    EXPECT_EQ(registry.keys.size(), 1u);
+    EXPECT_EQ(registry.text(".jpg"), "jpegfile");
+    EXPECT_EQ(registry.text(".jpg", BackupValueName), "<none>");
+    EXPECT_TRUE(registerPictureExtensions(registry, Exe));
 }
 
 TEST(FileAssociation, RefusedWritesChangeNothing) {

@@ -3,22 +3,41 @@
 #include <map>
 
 #include "folder_list.h"
+#include "wide_test_text.h"
 
 namespace {
 
-// A directory search that answers each pattern from a table and records what was asked.
+// A directory search that answers each pattern from a table and records what was asked; the
+// tables are written in UTF-8.
 struct FakeFolder {
     std::map<std::string, std::vector<std::string>> namesByPattern;
     std::vector<std::string> patternsAsked;
 
     FolderLister lister() {
-        return [this](const std::string& pattern) {
-            patternsAsked.push_back(pattern);
-            auto found = namesByPattern.find(pattern);
-            return found == namesByPattern.end() ? std::vector<std::string>{} : found->second;
+        return [this](const WideText& pattern) {
+            patternsAsked.push_back(utf8(pattern));
+            std::vector<WideText> names;
+            auto found = namesByPattern.find(utf8(pattern));
+            if (found != namesByPattern.end()) {
+                for (const std::string& name : found->second) names.push_back(wide(name));
+            }
+            return names;
         };
     }
 };
+
+std::vector<std::string> entriesOf(const FolderList& list) {
+    std::vector<std::string> entries;
+    for (const WideText& entry : list.entries) entries.push_back(utf8(entry));
+    return entries;
+}
+
+FolderList listOf(const std::vector<std::string>& entries, size_t current) {
+    FolderList list;
+    for (const std::string& entry : entries) list.entries.push_back(wide(entry));
+    list.current = current;
+    return list;
+}
 
 TEST(BuildFolderList, SearchesTheFourPatternsAndSortsIgnoringCase) {
     FakeFolder folder;
@@ -28,12 +47,30 @@ TEST(BuildFolderList, SearchesTheFourPatternsAndSortsIgnoringCase) {
         {"D:\\pics\\*.bmp", {"D.bmp"}},
     };
     FolderList list;
-    buildFolderList(list, "D:\\pics\\b.GIF", folder.lister());
+    buildFolderList(list, wide("D:\\pics\\b.GIF"), folder.lister());
     EXPECT_EQ(folder.patternsAsked, (std::vector<std::string>{"D:\\pics\\*.jpg", "D:\\pics\\*.jpeg",
                                                                "D:\\pics\\*.gif", "D:\\pics\\*.bmp"}));
-    EXPECT_EQ(list.entries, (std::vector<std::string>{"D:\\pics\\a.jpg", "D:\\pics\\a1.jpg", "D:\\pics\\b.GIF",
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"D:\\pics\\a.jpg", "D:\\pics\\a1.jpg", "D:\\pics\\b.GIF",
                                                        "D:\\pics\\D.bmp", "D:\\pics\\IMG10.jpg", "D:\\pics\\img2.jpg"}));
     EXPECT_EQ(list.current, 2u);
+}
+
+TEST(BuildFolderList, NamesInAnyScriptSortByCodeUnitWithOnlyAToZFolded) {
+    FakeFolder folder;
+    folder.namesByPattern = {
+        {"D:\\фото 日本\\*.jpg", {"😀.jpg", "Ωμέγα.jpg", "Ж.jpg", "a.jpg"}},
+        {"D:\\фото 日本\\*.gif", {"Ａ.gif", "b_日本語.gif"}},
+        {"D:\\фото 日本\\*.bmp", {"ж.bmp", "Z.bmp"}},
+    };
+    FolderList list;
+    buildFolderList(list, wide("\"D:\\фото 日本\\😀.jpg\""), folder.lister());
+    EXPECT_EQ(folder.patternsAsked[0], "D:\\фото 日本\\*.jpg");
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{
+                                   "D:\\фото 日本\\a.jpg", "D:\\фото 日本\\b_日本語.gif", "D:\\фото 日本\\Z.bmp",
+                                   "D:\\фото 日本\\Ωμέγα.jpg", "D:\\фото 日本\\Ж.jpg", "D:\\фото 日本\\ж.bmp",
+                                   "D:\\фото 日本\\😀.jpg", "D:\\фото 日本\\Ａ.gif"}));
+    EXPECT_EQ(list.current, 6u);
+    EXPECT_EQ(utf8(stepFolderList(list, StepDirection::Forward)), "D:\\фото 日本\\Ａ.gif");
 }
 
 TEST(BuildFolderList, CurrentEntryNeedsAnExactMatch) {
@@ -54,7 +91,7 @@ TEST(BuildFolderList, CurrentEntryNeedsAnExactMatch) {
         folder.namesByPattern = {{"D:\\pics\\*.jpg", {"a.jpg"}}, {"D:\\pics\\*.gif", {"b.gif"}},
                                  {"D:\\pics\\*.bmp", {"d.bmp"}}};
         FolderList list;
-        buildFolderList(list, test.path, folder.lister());
+        buildFolderList(list, wide(test.path), folder.lister());
         EXPECT_EQ(list.entries.size(), 3u);
         EXPECT_EQ(list.current, test.current);
     }
@@ -64,8 +101,8 @@ TEST(BuildFolderList, KeepsWhatTheSearchReturnsTwice) {
     FakeFolder folder;
     folder.namesByPattern = {{"C:\\p\\*.jpg", {"x.jpeg"}}, {"C:\\p\\*.jpeg", {"x.jpeg"}}};
     FolderList list;
-    buildFolderList(list, "C:\\p\\x.jpeg", folder.lister());
-    EXPECT_EQ(list.entries, (std::vector<std::string>{"C:\\p\\x.jpeg", "C:\\p\\x.jpeg"}));
+    buildFolderList(list, wide("C:\\p\\x.jpeg"), folder.lister());
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"C:\\p\\x.jpeg", "C:\\p\\x.jpeg"}));
     EXPECT_EQ(list.current, 0u);
 }
 
@@ -83,11 +120,11 @@ TEST(BuildFolderList, FolderPartOfPathsWithoutABackslash) {
         FakeFolder folder;
         folder.namesByPattern = {{test.firstPattern, {"a.jpg"}}};
         FolderList list;
-        buildFolderList(list, test.path, folder.lister());
+        buildFolderList(list, wide(test.path), folder.lister());
         ASSERT_FALSE(folder.patternsAsked.empty());
         EXPECT_EQ(folder.patternsAsked[0], test.firstPattern);
         ASSERT_EQ(list.entries.size(), 1u) << test.path;
-        EXPECT_EQ(list.entries[0], test.firstEntry);
+        EXPECT_EQ(utf8(list.entries[0]), test.firstEntry);
         EXPECT_EQ(list.current, 0u);
     }
 }
@@ -96,10 +133,10 @@ TEST(BuildFolderList, EmptyPathEmptiesTheListWithoutSearching) {
     FakeFolder folder;
     folder.namesByPattern = {{"D:\\pics\\*.jpg", {"a.jpg", "b.jpg"}}};
     FolderList list;
-    buildFolderList(list, "D:\\pics\\a.jpg", folder.lister());
+    buildFolderList(list, wide("D:\\pics\\a.jpg"), folder.lister());
     ASSERT_EQ(list.entries.size(), 2u);
     folder.patternsAsked.clear();
-    buildFolderList(list, "", folder.lister());
+    buildFolderList(list, WideText(), folder.lister());
     EXPECT_TRUE(list.entries.empty());
     EXPECT_EQ(list.current, 0u);
     EXPECT_TRUE(folder.patternsAsked.empty());
@@ -121,17 +158,17 @@ TEST(StepFolderList, WrapsAroundInBothDirections) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        FolderList list{{"a.jpg", "b.gif", "d.bmp"}, test.start};
+        FolderList list = listOf({"a.jpg", "b.gif", "d.bmp"}, test.start);
         for (size_t step = 0; step < test.steps.size(); ++step) {
-            EXPECT_EQ(stepFolderList(list, test.steps[step]), test.shown[step]);
+            EXPECT_EQ(utf8(stepFolderList(list, test.steps[step])), test.shown[step]);
         }
     }
 }
 
 TEST(FolderStepForKey, NeedsTwoEntriesAndAnArrow) {
     StepDirection direction = StepDirection::Back;
-    FolderList single{{"a.jpg"}, 0};
-    FolderList two{{"a.jpg", "b.jpg"}, 0};
+    const FolderList single = listOf({"a.jpg"}, 0);
+    const FolderList two = listOf({"a.jpg", "b.jpg"}, 0);
     EXPECT_FALSE(folderStepForKey(FolderList{}, true, false, &direction));
     EXPECT_FALSE(folderStepForKey(single, true, false, &direction));
     EXPECT_FALSE(folderStepForKey(two, false, false, &direction));

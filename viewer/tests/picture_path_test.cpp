@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "picture_path.h"
+#include "wide_test_text.h"
 
 namespace {
 
@@ -21,8 +22,12 @@ TEST(PictureArgument, TakesTheRestOfTheCommandLineAsOnePath) {
         {"ovela.exe a.jpg  ", "a.jpg  "},
         {"\"C:\\unterminated quote a.jpg", ""},
         {"", ""},
+        {"\"C:\\Программы\\ovela.exe\" \"D:\\фото 日本\\b_日本語.gif\"", "\"D:\\фото 日本\\b_日本語.gif\""},
+        {"ovela.exe D:\\Ωμέγα\\😀.bmp", "D:\\Ωμέγα\\😀.bmp"},
+        {"\"C:\\😀\\ovela.exe\"😀.jpg", "😀.jpg"},
+        {"😀ovela😀.exe \t😀.gif", "😀.gif"},
     };
-    for (const TextCase& test : cases) EXPECT_EQ(pictureArgument(test.input), test.expected) << test.input;
+    for (const TextCase& test : cases) EXPECT_EQ(utf8(pictureArgument(wide(test.input))), test.expected) << test.input;
 }
 
 TEST(NormalizePicturePath, RemovesOneQuoteAtEachEnd) {
@@ -30,16 +35,19 @@ TEST(NormalizePicturePath, RemovesOneQuoteAtEachEnd) {
         {"\"D:\\pics\\a.jpg\"", "D:\\pics\\a.jpg"}, {"\"a.jpg", "a.jpg"}, {"a.jpg\"", "a.jpg"},
         {"a.jpg", "a.jpg"}, {"\"\"x\"\"", "\"x\""}, {"\"\"", ""}, {"\"", ""}, {"", ""},
         {"D:\\my pics\\a.jpg", "D:\\my pics\\a.jpg"},
+        {"\"D:\\фото\\😀.jpg\"", "D:\\фото\\😀.jpg"}, {"\"😀\"", "😀"},
     };
-    for (const TextCase& test : cases) EXPECT_EQ(normalizePicturePath(test.input), test.expected) << test.input;
+    for (const TextCase& test : cases) EXPECT_EQ(utf8(normalizePicturePath(wide(test.input))), test.expected) << test.input;
 }
 
 TEST(PictureExtension, IsTheTextBehindTheLastFullStop) {
     const TextCase cases[] = {
         {"D:\\pics\\PHOTO.JPG", "JPG"}, {"x.tar.gz", "gz"}, {"README", ""}, {".bmp", ""},
         {"a.", ""}, {"D:\\my.pics\\readme", "pics\\readme"}, {"", ""}, {"ab.c", "c"},
+        {"D:\\日本.d\\b_日本語.gif", "gif"}, {"Ωμέγα.JPG", "JPG"}, {"D:\\фото\\a.😀", "😀"},
+        {"D:\\日本.😀\\readme", "😀\\readme"}, {"😀.", ""}, {".😀", ""},
     };
-    for (const TextCase& test : cases) EXPECT_EQ(pictureExtension(test.input), test.expected) << test.input;
+    for (const TextCase& test : cases) EXPECT_EQ(utf8(pictureExtension(wide(test.input))), test.expected) << test.input;
 }
 
 TEST(PictureKind, FollowsTheExtensionIgnoringCase) {
@@ -51,8 +59,10 @@ TEST(PictureKind, FollowsTheExtensionIgnoringCase) {
         {"a.GIF", PictureKind::Gif},      {"C:\\x\\a.bMp", PictureKind::Bmp}, {"photo.jpe", PictureKind::None},
         {"photo.png", PictureKind::None}, {"README", PictureKind::None},      {"D:\\my.jpg\\readme", PictureKind::None},
         {"a.jpgx", PictureKind::None},
+        {"D:\\фото\\КАРТИНКА.JPG", PictureKind::Jpeg}, {"日本.GIF", PictureKind::Gif},
+        {"a.ｇｉｆ", PictureKind::None}, {"Ω.ΒΜΡ", PictureKind::None}, {"😀.bmp", PictureKind::Bmp},
     };
-    for (const auto& test : cases) EXPECT_EQ(pictureKindOf(pictureExtension(test.path)), test.kind) << test.path;
+    for (const auto& test : cases) EXPECT_EQ(pictureKindOf(pictureExtension(wide(test.path))), test.kind) << test.path;
 }
 
 TEST(CompareIgnoringCase, OrdersLikeTheLibraryComparison) {
@@ -63,10 +73,14 @@ TEST(CompareIgnoringCase, OrdersLikeTheLibraryComparison) {
     } cases[] = {
         {"a.jpg", "B.GIF", -1}, {"b.GIF", "D.bmp", -1}, {"IMG10.jpg", "img2.jpg", -1}, {"a.jpg", "a1.jpg", -1},
         {"ABC", "abc", 0},      {"ab", "abc", -1},      {"abc", "ab", 1},             {"_", "a", -1},
-        {"_", "A", -1},         {"\xe9", "z", 1},       {"", "", 0},
+        {"_", "A", -1},         {"é", "z", 1},          {"", "", 0},
+        // Only A to Z change case; everything else compares by UTF-16 code unit, so a character
+        // outside the Basic Multilingual Plane (its high surrogate) sorts before U+E000..U+FFFF.
+        {"Ж", "ж", -1},         {"Ωmega", "ωMEGA", -1}, {"A日本", "a日本", 0},      {"日本", "日本語", -1},
+        {"😀", "Ａ", -1},        {"я", "😀", -1},        {"😀a", "😀B", -1},         {"😀", "😀", 0},
     };
     for (const auto& test : cases) {
-        const int result = compareIgnoringCase(test.left, test.right);
+        const int result = compareIgnoringCase(wide(test.left), wide(test.right));
         EXPECT_EQ((result > 0) - (result < 0), test.sign) << test.left << " vs " << test.right;
     }
 }
