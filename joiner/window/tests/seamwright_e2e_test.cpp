@@ -1,21 +1,73 @@
-// The seamwright program as a user meets it: the main dialog, its menu and controls, the About box.
+// The seamwright program as a user meets it: the main dialog, its menu and controls, adding
+// parts, joining, the settings file and closing, and the About box.
 #include "e2e_driver.h"
 #include "resource_ids.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
 
 using namespace e2e;
 
-class SeamwrightWindow : public testing::Test {
+// The settings file a first start writes when it closes: version 1, revision 7, the defaults.
+const std::string defaultSettings("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00",
+                                  22);
+
+// A message sent with a block of memory in the target process: the data is copied there, the
+// message sent, and the block read back.
+template <typename Data>
+LRESULT sendWithRemote(HWND window, UINT message, WPARAM wParam, Data& data, std::vector<wchar_t>* text = nullptr) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    UniqueHandle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
+    if (!target) return -1;
+    const size_t textBytes = text ? text->size() * sizeof(wchar_t) : 0;
+    auto* remote = static_cast<uint8_t*>(
+        VirtualAllocEx(target.get(), nullptr, sizeof(Data) + textBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) return -1;
+    if constexpr (std::is_same_v<Data, LVITEMW>) {
+        if (text) data.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
+    }
+    WriteProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, defaultTimeoutMs,
+                        &result);
+    ReadProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
+    if (text) ReadProcessMemory(target.get(), remote + sizeof(Data), text->data(), textBytes, nullptr);
+    VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
+    return static_cast<LRESULT>(result);
+}
+
+std::wstring cell(HWND list, int row, int column) {
+    std::vector<wchar_t> text(1024, L'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.cchTextMax = static_cast<int>(text.size());
+    sendWithRemote(list, LVM_GETITEMTEXTW, row, item, &text);
+    return text.data();
+}
+
+class Seamwright : public testing::Test {
 protected:
+    // The program runs from a folder of its own, so its settings file is this test's alone.
     void SetUp() override {
-        ASSERT_TRUE(startProgram(process, commandLineFor(L"seamwright.exe")));
+        ASSERT_FALSE(programFolder.path.empty());
+        ASSERT_FALSE(parts.path.empty());
+        program = programFolder.file(L"seamwright.exe");
+        ASSERT_TRUE(CopyFileW(programPath(L"seamwright.exe").c_str(), program.c_str(), FALSE));
+    }
+
+    void start(const std::wstring& arguments = L"") {
+        std::wstring line = L"\"" + program + L"\"";
+        if (!arguments.empty()) line += L" " + arguments;
+        ASSERT_TRUE(startProgram(process, line));
         dialog = waitForDialog(process.processId, L"Seamwright 1.3.0");
         ASSERT_NE(dialog, nullptr);
+        list = controlById(dialog, IDC_PART_LIST);
     }
 
     void closeAndExpectCleanExit() {
@@ -24,8 +76,55 @@ protected:
         EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
     }
 
+    std::wstring settingsPath() const { return programFolder.file(L"seamwright"); }
+    void writeSettings(std::string bytes) { ASSERT_TRUE(writeFileBytes(settingsPath(), bytes)); }
+
+    std::wstring part(const std::wstring& name, const std::string& content) {
+        const std::wstring path = parts.file(name);
+        EXPECT_TRUE(writeFileBytes(path, content));
+        return path;
+    }
+
+    int rowCount() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+    std::vector<std::wstring> rows() const {
+        std::vector<std::wstring> paths;
+        for (int row = 0; row < rowCount(); ++row) paths.push_back(cell(list, row, 0));
+        return paths;
+    }
+    bool checked(int id) const { return SendMessageW(controlById(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    void click(int id) { SendMessageW(controlById(dialog, id), BM_CLICK, 0, 0); }
+    void setOutputPath(const std::wstring& path) {
+        SendMessageW(controlById(dialog, IDC_OUTPUT_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    std::wstring text(int id) const { return windowText(controlById(dialog, id)); }
+    void selectRows(std::initializer_list<int> selected) {
+        LVITEMW none{};
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        sendWithRemote(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), none);
+        for (int row : selected) {
+            LVITEMW item{};
+            item.stateMask = LVIS_SELECTED;
+            item.state = LVIS_SELECTED;
+            sendWithRemote(list, LVM_SETITEMSTATE, row, item);
+        }
+    }
+    int selectedCount() const { return static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)); }
+    // Waits for the join to end: the button reads "Join" again.
+    bool waitForJoinEnd(DWORD timeoutMs = 10000) {
+        return waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
+    }
+    int windowHeight() const {
+        RECT frame{};
+        GetWindowRect(dialog, &frame);
+        return frame.bottom - frame.top;
+    }
+
+    TempFolder programFolder;
+    TempFolder parts;
+    std::wstring program;
     Process process;
     HWND dialog = nullptr;
+    HWND list = nullptr;
 };
 
 std::wstring menuText(HMENU menu, UINT position) {
@@ -36,14 +135,15 @@ std::wstring menuText(HMENU menu, UINT position) {
 
 bool isChecked(HMENU menu, UINT command) { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
-TEST_F(SeamwrightWindow, MainDialogHasItsMenuAndStartState) {
+TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
+    start();
     EXPECT_NE(GetMenu(dialog), nullptr);
 
     // Menu handles cannot be read from another process everywhere, so the items are read from
     // the program's own menu resource, the one the dialog template names.
-    HMODULE program = LoadLibraryExW(programPath(L"seamwright.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(program, nullptr);
-    HMENU menu = LoadMenuW(program, MAKEINTRESOURCEW(IDR_MAIN_MENU));
+    HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAIN_MENU));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(GetMenuItemCount(menu), 2);
     EXPECT_EQ(menuText(menu, 0), L"&Options");
@@ -70,9 +170,9 @@ TEST_F(SeamwrightWindow, MainDialogHasItsMenuAndStartState) {
     };
     for (const MenuCase& row : menuCases) {
         SCOPED_TRACE(row.command);
-        wchar_t text[128] = {};
-        GetMenuStringW(menu, row.command, text, 128, MF_BYCOMMAND);
-        EXPECT_STREQ(text, row.text);
+        wchar_t itemText[128] = {};
+        GetMenuStringW(menu, row.command, itemText, 128, MF_BYCOMMAND);
+        EXPECT_STREQ(itemText, row.text);
         EXPECT_EQ(isChecked(menu, row.command), row.checked);
     }
     HMENU options = GetSubMenu(menu, 0);
@@ -84,11 +184,11 @@ TEST_F(SeamwrightWindow, MainDialogHasItsMenuAndStartState) {
     DestroyMenu(menu);
     for (int size : {48, 32, 16}) {
         SCOPED_TRACE(size);
-        HANDLE icon = LoadImageW(program, MAKEINTRESOURCEW(IDI_SEAMWRIGHT), IMAGE_ICON, size, size, 0);
+        HANDLE icon = LoadImageW(module, MAKEINTRESOURCEW(IDI_SEAMWRIGHT), IMAGE_ICON, size, size, 0);
         EXPECT_NE(icon, nullptr);
         if (icon) DestroyIcon(static_cast<HICON>(icon));
     }
-    FreeLibrary(program);
+    FreeLibrary(module);
 
     const LONG style = GetWindowLongW(dialog, GWL_STYLE);
     EXPECT_TRUE(style & WS_MINIMIZEBOX);
@@ -98,7 +198,8 @@ TEST_F(SeamwrightWindow, MainDialogHasItsMenuAndStartState) {
     closeAndExpectCleanExit();
 }
 
-TEST_F(SeamwrightWindow, ControlsCarryTheirTexts) {
+TEST_F(Seamwright, FirstStartShowsTheDefaultsAndClosingWritesThem) {
+    start();
     struct ControlCase {
         int id;
         const wchar_t* className;
@@ -123,12 +224,13 @@ TEST_F(SeamwrightWindow, ControlsCarryTheirTexts) {
         {IDC_OPEN_OUTPUT, L"Button", L"Open output file when done", true},
         {IDC_EXIT_WHEN_DONE, L"Button", L"Exit when done", true},
         {IDC_PROGRESS, L"msctls_progress32", L"", false},
-        {IDC_HASH_GROUP, L"Button", L" Hash ", true},
-        {IDC_CRC_CHECK, L"Button", L" CRC32:", true},
-        {IDC_CRC_BOX, L"Edit", L"", true},
-        {IDC_MD5_CHECK, L"Button", L" MD5:", true},
-        {IDC_MD5_BOX, L"Edit", L"", true},
-        {IDC_CLEAR_HASHES, L"Button", L"Clear", true},
+        // The hash group starts hidden until a settings file shows it.
+        {IDC_HASH_GROUP, L"Button", L" Hash ", false},
+        {IDC_CRC_CHECK, L"Button", L" CRC32:", false},
+        {IDC_CRC_BOX, L"Edit", L"", false},
+        {IDC_MD5_CHECK, L"Button", L" MD5:", false},
+        {IDC_MD5_BOX, L"Edit", L"", false},
+        {IDC_CLEAR_HASHES, L"Button", L"Clear", false},
         {IDC_DELETE_PARTS, L"Button", L"Delete parts when done", true},
         {IDC_OPEN_FOLDER, L"Button", L"Open output folder when done", true},
     };
@@ -140,13 +242,236 @@ TEST_F(SeamwrightWindow, ControlsCarryTheirTexts) {
         EXPECT_EQ(windowText(control), row.text);
         EXPECT_EQ(IsWindowVisible(control) != 0, row.visible);
     }
-    EXPECT_EQ(SendMessageW(controlById(dialog, IDC_AUTO_SORT), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(checked(IDC_AUTO_SORT));
+    for (int id : {IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK, IDC_EXIT_WHEN_DONE, IDC_OPEN_OUTPUT, IDC_OPEN_FOLDER,
+                   IDC_DELETE_PARTS}) {
+        EXPECT_FALSE(checked(id)) << id;
+    }
     EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_CRC_BOX)));
     EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
+    EXPECT_FALSE(fileExists(settingsPath()));
+    closeAndExpectCleanExit();
+    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+}
+
+TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
+    // Every option away from its default, hash group shown.
+    const std::string flipped("\x01\x00\x07\x00\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x00\x01\x01\x01\x00",
+                              22);
+    start();
+    const int shortHeight = windowHeight();
+    closeAndExpectCleanExit();
+    writeSettings(flipped);
+    start();
+    EXPECT_EQ(windowHeight(), shortHeight + 62);
+    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) EXPECT_TRUE(IsWindowVisible(controlById(dialog, id))) << id;
+    EXPECT_FALSE(checked(IDC_AUTO_SORT));
+    for (int id : {IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK, IDC_EXIT_WHEN_DONE, IDC_OPEN_OUTPUT, IDC_OPEN_FOLDER,
+                   IDC_DELETE_PARTS}) {
+        EXPECT_TRUE(checked(id)) << id;
+    }
+    // Append mode disables the output path and Browse; the ticked hashes enable their boxes.
+    EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_OUTPUT_PATH)));
+    EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_BROWSE)));
+    EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_CRC_BOX)));
+    EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
+    closeAndExpectCleanExit();
+    // The menu options ("Always on top" among them) come back through the file too.
+    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(flipped));
+}
+
+TEST_F(Seamwright, FirstPartOnTheCommandLineLoadsItsSiblingsUpToTheGap) {
+    // Written out of order; 004 is missing, so 005 stays out.
+    for (const wchar_t* name : {L"movie.avi.003", L"movie.avi.001", L"movie.avi.005", L"movie.avi.002"}) {
+        part(name, "data");
+    }
+    part(L"movie.avi.000", "zero");
+    start(L"\"" + parts.file(L"movie.avi.001") + L"\"");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{parts.file(L"movie.avi.001"), parts.file(L"movie.avi.002"),
+                                                 parts.file(L"movie.avi.003")}));
+    EXPECT_EQ(cell(list, 0, 1), L"4B");
+    EXPECT_EQ(cell(list, 0, 2), L"ok");
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"movie.avi"));
+    EXPECT_EQ(text(IDC_STATUS), L"Files auto loaded: 3");
     closeAndExpectCleanExit();
 }
 
-TEST_F(SeamwrightWindow, AboutBoxOpensAndCloses) {
+TEST_F(Seamwright, JoinFromTheWindowWritesThePartsWithTheirHashes) {
+    // Equal sizes and a smaller last part: no pre-join question.
+    const std::wstring a = part(L"x.001", "1234"), b = part(L"x.002", "5678"), c = part(L"x.003", "9");
+    start(L"\"" + c + L"\" \"" + a + L"\" \"" + b + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    ASSERT_TRUE(postCommand(dialog, IDM_DISABLE_HASH));  // show the hash group
+    ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)) != 0; }));
+    click(IDC_CRC_CHECK);
+    click(IDC_MD5_CHECK);
+    const std::wstring output = parts.file(L"joined.bin");
+    setOutputPath(output);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_CRC_BOX), L"cbf43926"));
+    EXPECT_EQ(text(IDC_MD5_BOX), L"25f9e794323b453885f5181f1b624d0b");
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123456789"));
+    EXPECT_EQ(rowCount(), 0);  // the list is cleared after a join by default
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), L"");
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, OverwriteQuestionAndPreJoinWarningsAreRespected) {
+    const std::wstring a = part(L"y.001", "aaaa"), c = part(L"y.003", "cc");
+    const std::wstring output = part(L"out.bin", "old");
+    start(L"\"" + a + L"\" \"" + c + L"\"");
+    struct Step {
+        const wchar_t* caption;
+        int answer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::string outputAfter;
+    } cases[] = {
+        {"missing part declined", {{L"Test Missing Parts", IDNO}}, "old"},
+        {"overwrite declined", {{L"Test Missing Parts", IDYES}, {L"File Already Exists", IDNO}}, "old"},
+        {"both accepted", {{L"Test Missing Parts", IDYES}, {L"File Already Exists", IDYES}}, "aaaacc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (rowCount() == 0) break;
+        setOutputPath(output);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        for (const Step& step : c.steps) {
+            HWND box = waitForDialog(process.processId, step.caption, dialog);
+            ASSERT_NE(box, nullptr) << std::string(step.caption, step.caption + wcslen(step.caption));
+            ASSERT_TRUE(answerMessageBox(box, step.answer));
+            EXPECT_TRUE(waitForWindowGone(box));
+        }
+        EXPECT_TRUE(waitForJoinEnd());
+        EXPECT_EQ(readFileBytes(output), std::optional<std::string>(c.outputAfter));
+        if (c.outputAfter == "old") {
+            EXPECT_EQ(text(IDC_STATUS), L"Ready");
+        }
+    }
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, DropOntoARowInsertsThereWhenAutoIsOff) {
+    const std::wstring r0 = part(L"r.001", "1"), r1 = part(L"r.002", "2"), r2 = part(L"r.003", "3");
+    const std::wstring p1 = part(L"p1", "x"), p2 = part(L"p2", "y");
+    start(L"\"" + r0 + L"\" \"" + r1 + L"\" \"" + r2 + L"\"");
+    click(IDC_AUTO_SORT);
+    ASSERT_FALSE(checked(IDC_AUTO_SORT));
+    RECT rowRect{};
+    rowRect.left = LVIR_BOUNDS;
+    ASSERT_TRUE(sendWithRemote(list, LVM_GETITEMRECT, 1, rowRect));
+    POINT onRow = {(rowRect.left + rowRect.right) / 2, (rowRect.top + rowRect.bottom) / 2};
+    MapWindowPoints(list, dialog, &onRow, 1);
+    ASSERT_TRUE(dropFiles(dialog, {p1, p2}, onRow));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 5; }));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{r0, r1, p2, p1, r2}));
+    EXPECT_EQ(text(IDC_STATUS), L"Files added: 2");
+    // Onto a button: at the end.
+    const std::wstring p3 = part(L"p3", "z");
+    POINT onButton = {5, 5};
+    MapWindowPoints(controlById(dialog, IDC_JOIN), dialog, &onButton, 1);
+    ASSERT_TRUE(dropFiles(dialog, {p3}, onButton));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 6; }));
+    EXPECT_EQ(rows().back(), p3);
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, KeyboardShortcutsAndTheOutputPathBox) {
+    const std::wstring a = part(L"k.001", "1"), b = part(L"k.002", "2"), c = part(L"k.003", "3");
+    std::string autoOff = defaultSettings;
+    autoOff[4] = 0;
+    writeSettings(autoOff);
+    start(L"\"" + c + L"\" \"" + a + L"\" \"" + b + L"\"");
+    HWND outputBox = controlById(dialog, IDC_OUTPUT_PATH);
+    ASSERT_EQ(rows(), (std::vector<std::wstring>{c, a, b}));
+    // In the output path box the keys are the box's own.
+    ASSERT_TRUE(postKey(outputBox, 'S'));
+    selectRows({0});
+    ASSERT_TRUE(postKey(outputBox, VK_DELETE));
+    ASSERT_TRUE(postKey(outputBox, 'J'));
+    ASSERT_TRUE(sendCommand(dialog, 0));  // a round trip after the posted keys
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{c, a, b}));
+    EXPECT_EQ(text(IDC_STATUS), L"Files added: 3");
+    EXPECT_EQ(text(IDC_JOIN), L"&Join");
+    EXPECT_FALSE(fileExists(parts.file(L"k")));
+    // The same keys over the list.
+    ASSERT_TRUE(postKey(list, 'S'));
+    ASSERT_TRUE(waitUntil([&] { return cell(list, 0, 0) == a; }));
+    selectRows({2});
+    ASSERT_TRUE(postKey(list, VK_ADD));
+    ASSERT_TRUE(waitUntil([&] { return cell(list, 1, 0) == c; }));
+    // The key's character reaches the list view's own incremental search, which may move the
+    // selection under Wine: select the moved row again.
+    selectRows({1});
+    ASSERT_TRUE(postKey(list, VK_SUBTRACT));
+    ASSERT_TRUE(waitUntil([&] { return cell(list, 2, 0) == c; }));
+    selectRows({1});
+    ASSERT_TRUE(postKey(list, VK_DELETE));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; }));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, c}));
+    // Ctrl+A selects every row; Ctrl+T checks "Always on top", which the settings file then
+    // shows (Wine does not report the topmost style to another process).
+    EXPECT_TRUE(pressKeys(list, {VK_CONTROL, 'A'}, [&] { return selectedCount() == 2; }));
+    EXPECT_TRUE(pressKeys(list, {VK_CONTROL, 'T'}));
+    ASSERT_TRUE(sendCommand(dialog, 0));
+    closeAndExpectCleanExit();
+    const auto settings = readFileBytes(settingsPath());
+    ASSERT_TRUE(settings && settings->size() == 22);
+    EXPECT_EQ((*settings)[7], 1);
+}
+
+TEST_F(Seamwright, ListCommandsAppendModeAndDeletingParts) {
+    const std::wstring a = part(L"z.001", "head"), b = part(L"z.002", "midl"), c = part(L"z.003", "en");
+    start(L"\"" + a + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    // Up with row 1 selected: a new first entry, the proposal follows it.
+    selectRows({1});
+    ASSERT_TRUE(sendCommand(dialog, IDC_UP));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{b, a, c}));
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"z"));
+    ASSERT_TRUE(sendCommand(dialog, IDC_DOWN));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c}));
+    selectRows({});
+    ASSERT_TRUE(sendCommand(dialog, IDC_UP));
+    EXPECT_EQ(text(IDC_STATUS), L"You have not selected any files to move!");
+
+    // Append mode shows the first part as the output and brings the typed path back after.
+    setOutputPath(L"C:\\typed.bin");
+    click(IDC_APPEND);
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), a);
+    EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_OUTPUT_PATH)));
+    click(IDC_APPEND);
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), L"C:\\typed.bin");
+    click(IDC_APPEND);
+
+    // Appending with "Delete parts when done" and the recycle bin off: the first part stays.
+    ASSERT_TRUE(sendCommand(dialog, IDM_RECYCLE_BIN));
+    click(IDC_DELETE_PARTS);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitUntil([&] { return !fileExists(c); }));
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(a), std::optional<std::string>("headmidlen"));
+    EXPECT_FALSE(fileExists(b));
+    EXPECT_EQ(rowCount(), 0);
+
+    // Remove and Remove All.
+    const std::wstring d = part(L"w.001", "1"), e = part(L"w.002", "2"), f = part(L"w.003", "3");
+    ASSERT_TRUE(dropFiles(dialog, {d, e, f}));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 3; }));
+    selectRows({0, 2});
+    ASSERT_TRUE(sendCommand(dialog, IDC_REMOVE));
+    EXPECT_EQ(rows(), std::vector<std::wstring>{e});
+    ASSERT_TRUE(sendCommand(dialog, IDC_REMOVE_ALL));
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), L"");
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, AboutBoxOpensAndCloses) {
+    start();
     struct Case {
         const char* how;
         bool byEscape;
