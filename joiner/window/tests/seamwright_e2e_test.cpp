@@ -470,6 +470,83 @@ TEST_F(Seamwright, ListCommandsAppendModeAndDeletingParts) {
     closeAndExpectCleanExit();
 }
 
+// A part that is a pipe keeps the join waiting in its read until the test writes to it.
+struct PipePart {
+    std::wstring path = L"\\\\.\\pipe\\seamwright-e2e-" + std::to_wstring(GetCurrentProcessId()) + L".002";
+    // One instance for the look when the part is added, one for the join's read.
+    std::array<HANDLE, 2> instances{};
+
+    PipePart() {
+        for (HANDLE& instance : instances) {
+            instance = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT,
+                                        PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
+        }
+    }
+    ~PipePart() { finish(""); }
+    bool valid() const { return instances[0] != INVALID_HANDLE_VALUE && instances[1] != INVALID_HANDLE_VALUE; }
+    // Writes the part's content and ends it with an empty message, which the reader takes as its end.
+    void finish(const std::string& content) {
+        for (HANDLE& instance : instances) {
+            if (instance == INVALID_HANDLE_VALUE || !instance) continue;
+            DWORD written = 0;
+            if (!content.empty()) WriteFile(instance, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+            WriteFile(instance, "", 0, &written, nullptr);
+            FlushFileBuffers(instance);
+            CloseHandle(instance);
+            instance = nullptr;
+        }
+    }
+};
+
+TEST_F(Seamwright, ClosingDuringAJoinAsksFirst) {
+    // Pre-join tests off, and revision 6, so that the file written at exit is told apart.
+    std::string settings = defaultSettings;
+    settings[2] = 6;
+    settings[19] = 1;
+    settings[20] = 1;
+    const std::wstring first = part(L"j.001", "first");
+    const std::wstring output = parts.file(L"joined.bin");
+    struct Case {
+        const char* name;
+        int answer;
+    } cases[] = {{"No lets the join go on", IDNO}, {"Yes ends the program", IDYES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(settings);
+        DeleteFileW(output.c_str());
+        PipePart pipe;
+        ASSERT_TRUE(pipe.valid());
+        start(L"\"" + first + L"\" \"" + pipe.path + L"\"");
+        ASSERT_EQ(rowCount(), 2);
+        setOutputPath(output);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
+        ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+        HWND question = waitForDialog(process.processId, L"Join operation is in progress!", dialog);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(messageBoxText(question),
+                  L"Join operation is in progress, do you really wish to exit (not recommended)?");
+        ASSERT_TRUE(answerMessageBox(question, c.answer));
+        if (c.answer == IDNO) {
+            EXPECT_TRUE(waitForWindowGone(question));
+            EXPECT_TRUE(IsWindow(dialog));
+            EXPECT_EQ(text(IDC_JOIN), L"Stop");
+            pipe.finish("-second");
+            EXPECT_TRUE(waitForJoinEnd());
+            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first-second"));
+            closeAndExpectCleanExit();
+        } else {
+            // The worker is still waiting in its read: the program ends without waiting for it.
+            EXPECT_TRUE(waitForWindowGone(dialog));
+            EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first"));
+        }
+        const auto written = readFileBytes(settingsPath());
+        ASSERT_TRUE(written && written->size() == 22);
+        EXPECT_EQ((*written)[2], 7);
+    }
+}
+
 TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     start();
     struct Case {
