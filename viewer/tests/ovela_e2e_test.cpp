@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
+#include "gif_test_writer.h"
+#include "jpeg_test_writer.h"
 #include "resource.h"
 
 namespace {
@@ -451,6 +454,187 @@ TEST_F(OvelaAssociation, CancelChangesNothing) {
     setRegistryText(L".jpg", nullptr, L"Ovela");
     pressAndAnswer(IDC_UNREGISTER, unregisterQuestion, IDCANCEL, L"");
     expectExtension(L".jpg", L"Ovela", L"jpegfile");
+}
+
+// A drop while a load shows its message box runs a nested load; when the outer load then fails,
+// the nested picture must be released, not left in the control untracked.
+TEST(OvelaDrop, DropDuringTheFatalErrorBoxLeavesNoPictureBehind) {
+    TempFolder folder;
+    const std::vector<uint8_t> png = pngFileStart();
+    ASSERT_TRUE(writeFileBytes(folder.file(L"not.jpg"), png.data(), png.size()));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"good.bmp"), bmpFile(80, 60, pattern)));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    ASSERT_TRUE(dropFiles(ovela.window, {folder.file(L"not.jpg")}));
+    HWND box = waitForDialog(ovela.process.processId, L"JPEG Fatal Error");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(dropFiles(ovela.window, {folder.file(L"good.bmp")}));
+    ASSERT_TRUE(waitForText(ovela.window, folder.file(L"good.bmp")));  // the nested load ran
+    ASSERT_TRUE(windowWidthIs(ovela.window, 80));
+    ASSERT_TRUE(answerMessageBox(box, IDOK));
+    ASSERT_TRUE(waitForWindowGone(box));
+    EXPECT_TRUE(waitUntil([&] {
+        return SendMessageW(controlById(ovela.window, IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0) == 0;
+    }));
+    // The viewer goes on working.
+    ASSERT_TRUE(dropFiles(ovela.window, {folder.file(L"good.bmp")}));
+    EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(80, 60, pattern)));
+    EXPECT_TRUE(isRunning(ovela.process));
+}
+
+// Names outside the ANSI code page: Cyrillic, Greek, CJK and a character beyond the Basic
+// Multilingual Plane (a surrogate pair in UTF-16).
+const std::wstring wideFolderName = L"\u0444\u043e\u0442\u043e \u65e5\u672c \u03a9\u03bc\u03ad\u03b3\u03b1 \U0001F600";
+
+struct WideFolder {
+    TempFolder temp;
+    std::wstring path = temp.path + L"\\" + wideFolderName;
+    bool made = CreateDirectoryW(path.c_str(), nullptr) != 0;
+    std::wstring file(const std::wstring& name) const { return path + L"\\" + name; }
+};
+
+Capture gifCapture(const GifImage& image, const std::vector<PaletteColor>& palette) {
+    Capture capture;
+    capture.width = image.width;
+    capture.height = image.height;
+    for (uint8_t index : image.indices) {
+        const PaletteColor colour = palette[index];
+        capture.pixels.push_back(rgb(colour.red, colour.green, colour.blue));
+    }
+    return capture;
+}
+
+TEST(OvelaWideNames, BmpGifAndJpegFromAWideFolderShowPixelForPixel) {
+    WideFolder folder;
+    ASSERT_TRUE(folder.made);
+    GifImage image;
+    image.width = 45;
+    image.height = 31;
+    image.minCodeSize = 4;
+    image.indices = makeIndices(45, 31, 16, 7);
+    GifFile gif;
+    gif.screenWidth = 45;
+    gif.screenHeight = 31;
+    gif.globalTable = makeColourTable(16, 9);
+    gif.images.push_back(image);
+    const std::vector<uint8_t> gifBytes = makeGif(gif);
+    const std::vector<uint8_t> jpegBytes = makeJpeg({52, 38, JpegKind::colour420});
+    // The library's own decode, from a plain name, is the JPEG's expected picture.
+    const std::string reference = writeTestFile("e2e-wide.jpg", jpegBytes);
+    const LibraryDecode decoded = decodeWithLibrary(reference);
+    std::remove(reference.c_str());
+    ASSERT_TRUE(decoded.ok);
+    Capture jpegPicture;
+    jpegPicture.width = int(decoded.width);
+    jpegPicture.height = int(decoded.height);
+    for (size_t i = 0; i < size_t(decoded.width) * decoded.height; ++i) {
+        const uint8_t* sample = decoded.samples.data() + i * 3;
+        jpegPicture.pixels.push_back(rgb(sample[0], sample[1], sample[2]));
+    }
+
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+        Capture expected;
+    } cases[] = {
+        {L"\u041a\u0430\u0440\u0442\u0438\u043d\u043a\u0430.bmp", bmpFile(37, 23, pattern), expectedCapture(37, 23, pattern)},
+        {L"b_\u65e5\u672c\u8a9e.gif", std::string(gifBytes.begin(), gifBytes.end()), gifCapture(image, gif.globalTable)},
+        {L"\U0001F600 \u03a9.JPG", std::string(jpegBytes.begin(), jpegBytes.end()), jpegPicture},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.expected.width << "x" << test.expected.height);
+        ASSERT_TRUE(writeFileBytes(folder.file(test.name), test.bytes));
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, L"\"" + folder.file(test.name) + L"\""));
+        EXPECT_TRUE(clientEquals(ovela.window, test.expected));
+        EXPECT_EQ(windowText(ovela.window), L"Ovela");
+        EXPECT_EQ(dialogsOf(ovela.process.processId, nullptr).size(), 1u);  // no message box
+    }
+}
+
+// Only A to Z compare without case; everything else by UTF-16 code unit, so the character beyond
+// the Basic Multilingual Plane (a high surrogate, D83D) comes before the full-width A (FF21).
+TEST(OvelaWideNames, ArrowKeysStepInCodeUnitOrderWithTheFullPathAsTitle) {
+    WideFolder folder;
+    ASSERT_TRUE(folder.made);
+    const struct {
+        const wchar_t* name;
+        int width;
+    } order[] = {
+        {L"a.bmp", 100}, {L"b_\u65e5\u672c\u8a9e.bmp", 104}, {L"\u03a9\u03bc\u03ad\u03b3\u03b1.bmp", 108},
+        {L"\u0416.bmp", 112}, {L"\u044f.bmp", 116}, {L"\U0001F600.bmp", 120}, {L"\uff21.bmp", 124},
+    };
+    for (const auto& picture : order) {
+        ASSERT_TRUE(writeFileBytes(folder.file(picture.name), bmpFile(picture.width, 40, solid(rgb(0, 99, 0)))));
+    }
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, folder.file(order[3].name)));
+    ASSERT_TRUE(windowWidthIs(ovela.window, 112));
+    const struct {
+        UINT key;
+        size_t shown;
+    } steps[] = {{VK_RIGHT, 4}, {VK_RIGHT, 5}, {VK_RIGHT, 6}, {VK_RIGHT, 0}, {VK_LEFT, 6}, {VK_LEFT, 5}, {VK_LEFT, 4},
+                 {VK_LEFT, 3}, {VK_LEFT, 2}, {VK_LEFT, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step to entry " << step.shown);
+        ASSERT_TRUE(postKey(ovela.window, step.key));
+        EXPECT_TRUE(waitForText(ovela.window, folder.file(order[step.shown].name)));
+        EXPECT_TRUE(windowWidthIs(ovela.window, order[step.shown].width));
+    }
+}
+
+TEST(OvelaWideNames, DroppedPictureShowsWithItsPathAsTitle) {
+    WideFolder folder;
+    ASSERT_TRUE(folder.made);
+    const std::wstring picture = folder.file(L"\U0001F600\u65e5.bmp");
+    ASSERT_TRUE(writeFileBytes(picture, bmpFile(90, 70, pattern)));
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    ASSERT_TRUE(dropFiles(ovela.window, {picture}));
+    EXPECT_TRUE(waitForText(ovela.window, picture));
+    EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(90, 70, pattern)));
+    EXPECT_FALSE(isSetupPanel(ovela.window));
+}
+
+class OvelaWideAssociation : public OvelaAssociation {
+protected:
+    // The program runs from a copy in a folder whose name the ANSI code page cannot hold.
+    void SetUp() override {
+        removeKeys();
+        ASSERT_TRUE(folder.made);
+        ASSERT_TRUE(CopyFileW(programPath(L"ovela.exe").c_str(), program.c_str(), FALSE));
+        ASSERT_TRUE(startProgram(ovela.process, L"\"" + program + L"\""));
+        ovela.window = waitForWindow(ovela.process.processId, {L"#32770", L"Ovela"});
+        ASSERT_NE(ovela.window, nullptr);
+    }
+    // The copy can only be removed with its folder once it no longer runs.
+    void TearDown() override {
+        killProcess(ovela.process);
+        OvelaAssociation::TearDown();
+    }
+    WideFolder folder;
+    const std::wstring program = folder.file(L"ovela.exe");
+};
+
+TEST_F(OvelaWideAssociation, RegisteringWritesACommandThatStartsTheProgram) {
+    pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK, registerReport);
+    const std::wstring command = registryText(L"Ovela\\shell\\open\\command");
+    EXPECT_EQ(command, L"\"" + program + L"\" \"%1\"");
+    EXPECT_EQ(registryText(L"Ovela\\DefaultIcon"), program + L",0");
+    expectExtension(L".gif", L"Ovela", L"<none>");
+
+    // The shell puts the picture's path where %1 stands and runs the command.
+    const std::wstring picture = folder.file(L"\u0444\u043e\u0442\u043e \U0001F600.bmp");
+    ASSERT_TRUE(writeFileBytes(picture, bmpFile(66, 44, pattern)));
+    std::wstring opening = command;
+    const size_t placeholder = opening.find(L"%1");
+    ASSERT_NE(placeholder, std::wstring::npos);
+    opening.replace(placeholder, 2, picture);
+    Ovela opened;
+    ASSERT_TRUE(startProgram(opened.process, opening));
+    opened.window = waitForWindow(opened.process.processId, {L"#32770", L"Ovela"});
+    ASSERT_NE(opened.window, nullptr);
+    EXPECT_TRUE(clientEquals(opened.window, expectedCapture(66, 44, pattern)));
 }
 
 }  // namespace
