@@ -4,6 +4,7 @@
 
 #include "device_bitmap.h"
 #include "gif_decoder.h"
+#include "stage_timing.h"
 
 // The decoder has released its line buffer when it returns; the pixel block goes when the
 // picture does, after the device bitmap is made.
@@ -15,9 +16,12 @@ HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl) {
     DecodedImage image;
     const int32_t result = decodeGifStream(file, image);
     fclose(file);
+    endStage(PictureStage::decode);
     if (result != gifDecoded) {
         return nullptr;
     }
     int failureCode = 0;
-    return createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    endStage(PictureStage::deviceBitmap);
+    return bitmap;
 }

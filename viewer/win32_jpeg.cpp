@@ -5,6 +5,7 @@
 
 #include "device_bitmap.h"
 #include "jpeg_decoder.h"
+#include "stage_timing.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl) {
     DecodedImage image;
     const JpegResult result = decodeJpegStream(file, image, messages);
     fclose(file);
+    endStage(PictureStage::decode);
     switch (result) {
     case JpegResult::cannotOpen:
     case JpegResult::outOfMemory:
@@ -47,5 +49,7 @@ HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl) {
         break;
     }
     int failureCode = 0;
-    return createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    endStage(PictureStage::deviceBitmap);
+    return bitmap;
 }

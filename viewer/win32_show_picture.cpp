@@ -2,6 +2,7 @@
 #include "picture_loaders.h"
 #include "picture_path.h"
 #include "resource.h"
+#include "stage_timing.h"
 #include "win32_viewer.h"
 
 namespace {
@@ -19,8 +20,13 @@ HBITMAP loadPicture(const WideText& path, HDC dc, HWND control) {
     switch (pictureKindOf(pictureExtension(path))) {
         case PictureKind::Jpeg: return loadJpeg(path.c_str(), dc, control);
         case PictureKind::Gif: return decodeGif(path.c_str(), dc, control);
-        case PictureKind::Bmp:
-            return static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        case PictureKind::Bmp: {
+            // The platform reads and converts in one call: all of it counts as the device bitmap.
+            HBITMAP bitmap =
+                static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+            endStage(PictureStage::deviceBitmap);
+            return bitmap;
+        }
         case PictureKind::None: break;
     }
     return nullptr;
@@ -82,6 +88,7 @@ bool fitAndShow(HWND window, HWND control, HDC dc) {
         if (!scaled) return false;
         viewerState.currentPicture = scaled;
     }
+    endStage(PictureStage::fitScale);
     MoveWindow(window, fit.windowX, fit.windowY, fit.windowWidth, fit.windowHeight, TRUE);
     SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(viewerState.currentPicture));
     for (int id : {IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS, IDC_HELP_UNINSTALL, IDC_ABOUT, IDC_REGISTER,
@@ -90,11 +97,14 @@ bool fitAndShow(HWND window, HWND control, HDC dc) {
     }
     ShowWindow(control, SW_SHOW);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    endStage(PictureStage::show);
+    writeStageTimes();
     return true;
 }
 
 bool loadAndShow(HWND window, const WideText& picture) {
     SetWindowTextW(window, picture.c_str());
+    startStageTiming();
     HWND control = GetDlgItem(window, IDC_PICTURE);
     HDC dc = GetDC(control);
     releaseCurrentPicture(window);

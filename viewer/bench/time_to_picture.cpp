@@ -1,0 +1,243 @@
+// Time to picture: from starting ovela.exe with a large picture until its picture window shows
+// it, against a start with a tiny picture in the same run, and against decoding the same file in
+// this process. Per picture it prints
+//   ratio = decode time / (time to picture - tiny-picture start)
+// so 1.0 means that nothing but decoding costs the user time. With the timing build of the
+// viewer next to the programs (ovela_timing.exe) it also prints where the time went, stage by
+// stage, and the viewer's peak memory.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e_driver.h"
+#include "gif_decoder.h"
+#include "gif_test_writer.h"
+#include "jpeg_decoder.h"
+#include "jpeg_test_writer.h"
+#include "resource.h"
+
+namespace {
+
+constexpr int rounds = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string narrow(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+struct Launch {
+    bool shown = false;
+    double milliseconds = 0;
+    size_t peakWorkingSet = 0;
+    size_t peakCommit = 0;
+};
+
+// The picture window is up when the picture control is visible in a visible top-level window
+// of the process.
+HWND shownPictureWindow(DWORD processId) {
+    for (HWND window : e2e::topLevelWindows(processId)) {
+        HWND control = GetDlgItem(window, IDC_PICTURE);
+        if (control && IsWindowVisible(control)) return window;
+    }
+    return nullptr;
+}
+
+Launch launchUntilShown(const std::wstring& program, const std::wstring& picture) {
+    Launch launch;
+    e2e::Process process;
+    const auto start = Clock::now();
+    if (!e2e::startProgram(process, L"\"" + program + L"\" \"" + picture + L"\"")) return launch;
+    HWND window = nullptr;
+    while (!window && millisecondsSince(start) < 60000 && e2e::isRunning(process)) {
+        window = shownPictureWindow(process.processId);
+        if (!window) Sleep(1);
+    }
+    if (!window) return launch;
+    // Painted: a message round trip after the show returns once the window has handled its paint.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &ignored);
+    launch.milliseconds = millisecondsSince(start);
+    launch.shown = true;
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(process.handle.get(), &counters, sizeof counters)) {
+        launch.peakWorkingSet = counters.PeakWorkingSetSize;
+        launch.peakCommit = counters.PeakPagefileUsage;
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!e2e::waitForExit(process, 10000)) e2e::killProcess(process);
+    return launch;
+}
+
+// Median of the rounds; peak memory of the last round.
+Launch medianLaunch(const std::wstring& program, const std::wstring& picture) {
+    std::vector<double> times;
+    Launch last;
+    for (int round = 0; round < rounds; ++round) {
+        last = launchUntilShown(program, picture);
+        if (!last.shown) return last;
+        times.push_back(last.milliseconds);
+    }
+    last.milliseconds = median(times);
+    return last;
+}
+
+double medianOf(const std::function<bool()>& work) {
+    std::vector<double> times;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        if (!work()) return -1;
+        times.push_back(millisecondsSince(start));
+    }
+    return median(times);
+}
+
+// Stage times the timing build appends to its log, one line per shown picture.
+std::string readStageLog(const std::wstring& path) {
+    std::string text = e2e::readFileBytes(path).value_or("");
+    DeleteFileW(path.c_str());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t lastLine = text.rfind('\n');
+    return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
+}
+
+struct Picture {
+    const char* name;
+    std::wstring path;
+    std::function<bool()> decode;  // the same file decoded in this process
+};
+
+std::vector<uint8_t> bmpFile(int width, int height) {
+    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
+    const uint32_t pixelBytes = stride * uint32_t(height);
+    std::vector<uint8_t> file(14 + 40 + pixelBytes);
+    auto put16 = [&](size_t at, uint16_t value) { memcpy(&file[at], &value, 2); };
+    auto put32 = [&](size_t at, uint32_t value) { memcpy(&file[at], &value, 4); };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put16(26, 1);
+    put16(28, 24);
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &file[54 + size_t(y) * stride];
+        for (int x = 0; x < width * 3; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = uint8_t(((x / 3 + y) & 0xFF) ^ ((seed >> 24) & 0x1F));
+        }
+    }
+    return file;
+}
+
+bool readWholeFile(const std::wstring& path) { return e2e::readFileBytes(path, size_t(1) << 30).has_value(); }
+
+}  // namespace
+
+int main() {
+    const std::wstring folder = e2e::testFolder();
+    const std::wstring viewer = folder + L"..\\bin\\ovela.exe";
+    const std::wstring timingViewer = folder + L"..\\bin\\ovela_timing.exe";
+    if (!e2e::fileExists(viewer)) {
+        fprintf(stderr, "time to picture: %s is missing\n", narrow(viewer).c_str());
+        return 1;
+    }
+    e2e::TempFolder temp;
+
+    const std::wstring tiny = temp.file(L"tiny.bmp");
+    const std::vector<uint8_t> tinyBytes = bmpFile(100, 100);
+    e2e::writeFileBytes(tiny, tinyBytes.data(), tinyBytes.size());
+
+    const std::wstring jpeg = temp.file(L"large.jpg");
+    const std::vector<uint8_t> jpegBytes = makeJpeg({6000, 4000, JpegKind::colour420, 90});
+    e2e::writeFileBytes(jpeg, jpegBytes.data(), jpegBytes.size());
+
+    GifImage gifImage;
+    gifImage.width = 4000;
+    gifImage.height = 3000;
+    gifImage.indices = makeIndices(4000, 3000, 256, 77);
+    GifFile gif;
+    gif.screenWidth = 4000;
+    gif.screenHeight = 3000;
+    gif.globalTable = makeColourTable(256, 78);
+    gif.images.push_back(gifImage);
+    const std::wstring gifPath = temp.file(L"large.gif");
+    const std::vector<uint8_t> gifBytes = makeGif(gif);
+    e2e::writeFileBytes(gifPath, gifBytes.data(), gifBytes.size());
+
+    const std::wstring bmp = temp.file(L"large.bmp");
+    const std::vector<uint8_t> bmpBytes = bmpFile(4000, 3000);
+    e2e::writeFileBytes(bmp, bmpBytes.data(), bmpBytes.size());
+
+    const std::string jpegName = narrow(jpeg);
+    const std::string gifName = narrow(gifPath);
+    const std::vector<Picture> pictures = {
+        {"JPEG 6000x4000", jpeg,
+         [&] {
+             DecodedImage image;
+             return decodeJpegFile(jpegName.c_str(), image, JpegMessages{}) == JpegResult::decoded;
+         }},
+        {"GIF 4000x3000 256 colours", gifPath,
+         [&] {
+             DecodedImage image;
+             return decodeGifFile(gifName.c_str(), image) == gifDecoded;
+         }},
+        // A BMP has no decoder of ours: reading the file is the least any viewer does.
+        {"BMP 4000x3000 24-bit", bmp, [&] { return readWholeFile(bmp); }},
+    };
+
+    const Launch tinyLaunch = medianLaunch(viewer, tiny);
+    if (!tinyLaunch.shown) {
+        fprintf(stderr, "time to picture: the tiny picture was not shown\n");
+        return 1;
+    }
+    printf("tiny 100x100 BMP start: %.0f ms, peak working set %.1f MiB\n", tinyLaunch.milliseconds,
+           tinyLaunch.peakWorkingSet / 1048576.0);
+    const bool timingBuild = e2e::fileExists(timingViewer);
+    const std::wstring stageLog = temp.file(L"stages.log");
+    if (timingBuild) SetEnvironmentVariableW(L"OVELA_TIMING_LOG", stageLog.c_str());
+
+    int status = 0;
+    for (const Picture& picture : pictures) {
+        const Launch launch = medianLaunch(viewer, picture.path);
+        const double decode = medianOf(picture.decode);
+        if (!launch.shown || decode < 0) {
+            fprintf(stderr, "time to picture: %s was not shown or not decoded\n", picture.name);
+            status = 1;
+            continue;
+        }
+        const double beyondStart = std::max(launch.milliseconds - tinyLaunch.milliseconds, 0.001);
+        printf("%s: time to picture %.0f ms, minus tiny start %.0f ms, decode %.0f ms, peak working set %.1f MiB, "
+               "peak commit %.1f MiB, ratio=%.2f\n",
+               picture.name, launch.milliseconds, beyondStart, decode, launch.peakWorkingSet / 1048576.0,
+               launch.peakCommit / 1048576.0, decode / beyondStart);
+        if (timingBuild) {
+            DeleteFileW(stageLog.c_str());
+            const Launch timed = launchUntilShown(timingViewer, picture.path);
+            if (timed.shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
+        }
+        fflush(stdout);
+    }
+    return status;
+}
