@@ -6,8 +6,7 @@
 
 #include <cstdio>
 
-#include "gif_test_writer.h"
-#include "jpeg_test_writer.h"
+#include "e2e_pictures.h"
 #include "resource.h"
 
 namespace {
@@ -42,29 +41,6 @@ bool clientEquals(HWND window, const Capture& expected) {
         saveBmp(expected, L"ovela-decoders-expected.bmp");
     }
     return same;
-}
-
-Capture gifCapture(const GifImage& image, const std::vector<PaletteColor>& palette) {
-    Capture capture;
-    capture.width = image.width;
-    capture.height = image.height;
-    for (uint8_t index : image.indices) {
-        const PaletteColor colour = palette[index];
-        capture.pixels.push_back(rgb(colour.red, colour.green, colour.blue));
-    }
-    return capture;
-}
-
-Capture jpegCapture(const LibraryDecode& decode) {
-    Capture capture;
-    capture.width = int(decode.width);
-    capture.height = int(decode.height);
-    for (size_t i = 0; i < size_t(decode.width) * decode.height; ++i) {
-        const uint8_t* sample = decode.samples.data() + i * size_t(decode.components);
-        capture.pixels.push_back(decode.components == 3 ? rgb(sample[0], sample[1], sample[2])
-                                                        : rgb(sample[0], sample[0], sample[0]));
-    }
-    return capture;
 }
 
 BOOL CALLBACK noteVisibleIcon(HWND child, LPARAM found) {

@@ -6,8 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "gif_test_writer.h"
-#include "jpeg_test_writer.h"
+#include "e2e_pictures.h"
 #include "resource.h"
 
 namespace {
@@ -493,17 +492,6 @@ struct WideFolder {
     std::wstring file(const std::wstring& name) const { return path + L"\\" + name; }
 };
 
-Capture gifCapture(const GifImage& image, const std::vector<PaletteColor>& palette) {
-    Capture capture;
-    capture.width = image.width;
-    capture.height = image.height;
-    for (uint8_t index : image.indices) {
-        const PaletteColor colour = palette[index];
-        capture.pixels.push_back(rgb(colour.red, colour.green, colour.blue));
-    }
-    return capture;
-}
-
 TEST(OvelaWideNames, BmpGifAndJpegFromAWideFolderShowPixelForPixel) {
     WideFolder folder;
     ASSERT_TRUE(folder.made);
@@ -524,13 +512,6 @@ TEST(OvelaWideNames, BmpGifAndJpegFromAWideFolderShowPixelForPixel) {
     const LibraryDecode decoded = decodeWithLibrary(reference);
     std::remove(reference.c_str());
     ASSERT_TRUE(decoded.ok);
-    Capture jpegPicture;
-    jpegPicture.width = int(decoded.width);
-    jpegPicture.height = int(decoded.height);
-    for (size_t i = 0; i < size_t(decoded.width) * decoded.height; ++i) {
-        const uint8_t* sample = decoded.samples.data() + i * 3;
-        jpegPicture.pixels.push_back(rgb(sample[0], sample[1], sample[2]));
-    }
 
     const struct {
         const wchar_t* name;
@@ -539,7 +520,7 @@ TEST(OvelaWideNames, BmpGifAndJpegFromAWideFolderShowPixelForPixel) {
     } cases[] = {
         {L"\u041a\u0430\u0440\u0442\u0438\u043d\u043a\u0430.bmp", bmpFile(37, 23, pattern), expectedCapture(37, 23, pattern)},
         {L"b_\u65e5\u672c\u8a9e.gif", std::string(gifBytes.begin(), gifBytes.end()), gifCapture(image, gif.globalTable)},
-        {L"\U0001F600 \u03a9.JPG", std::string(jpegBytes.begin(), jpegBytes.end()), jpegPicture},
+        {L"\U0001F600 \u03a9.JPG", std::string(jpegBytes.begin(), jpegBytes.end()), jpegCapture(decoded)},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.expected.width << "x" << test.expected.height);
