@@ -89,6 +89,8 @@ void setUpListView(JoinerWindow& window);
 void addListTooltip(JoinerWindow& window);
 INT_PTR listCellText(JoinerWindow& window, NMHDR* header);
 void refreshListView(JoinerWindow& window);
+// Rows 0 to count repainted at once (those on screen are the ones that paint).
+void redrawRows(JoinerWindow& window);
 void updateOutputPath(JoinerWindow& window);
 ListWindow listWindow(JoinerWindow& window);
 void selectAllRows(JoinerWindow& window);

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace {
 
 const wchar_t* const ListTipText = L"List of input files";
@@ -98,15 +100,17 @@ ListRows listRows(JoinerWindow& window) {
     rows.deleteRow = [list](std::int32_t row) { SendMessageW(list, LVM_DELETEITEM, row, 0); };
     rows.deleteAll = [list] { SendMessageW(list, LVM_DELETEALLITEMS, 0, 0); };
     rows.clearSelectionAndFocus = [list] {
+        // Changing all rows costs a pass over every row (long lists): skip it when nothing would change.
+        if (SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0) == 0 &&
+            SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == -1) {
+            return;
+        }
         LVITEMW item{};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
     };
     JoinerWindow* w = &window;
-    rows.redraw = [w] {
-        SendMessageW(w->listView, LVM_REDRAWITEMS, 0, w->parts.count);
-        UpdateWindow(w->listView);
-    };
+    rows.redraw = [w] { redrawRows(*w); };
     return rows;
 }
 
@@ -139,10 +143,18 @@ INT_PTR listCellText(JoinerWindow& window, NMHDR* header) {
     return TRUE;
 }
 
+void redrawRows(JoinerWindow& window) {
+    // Only the rows on screen are painted; asking for the others costs a pass over a long list.
+    const LRESULT top = SendMessageW(window.listView, LVM_GETTOPINDEX, 0, 0);
+    const LRESULT perPage = SendMessageW(window.listView, LVM_GETCOUNTPERPAGE, 0, 0);
+    const LRESULT last = std::min<LRESULT>(window.parts.count, top + perPage + 1);
+    SendMessageW(window.listView, LVM_REDRAWITEMS, top, last);
+    UpdateWindow(window.listView);
+}
+
 void refreshListView(JoinerWindow& window) {
     SendMessageW(window.listView, LVM_SETITEMCOUNT, window.parts.count, LVSICF_NOINVALIDATEALL);
-    SendMessageW(window.listView, LVM_REDRAWITEMS, 0, window.parts.count);
-    UpdateWindow(window.listView);
+    redrawRows(window);
     updateOutputPath(window);
 }
 

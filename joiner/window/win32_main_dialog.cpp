@@ -316,10 +316,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { SetWindowTextW(w->md5Box, text.c_str()); });
     };
     ops.redrawList = [w] {
-        runOnWindowThread(*w, [&] {
-            SendMessageW(w->listView, LVM_REDRAWITEMS, 0, w->parts.count);
-            UpdateWindow(w->listView);
-        });
+        runOnWindowThread(*w, [&] { redrawRows(*w); });
     };
     ops.setTaskbarState = [w](TaskbarState state) { runOnWindowThread(*w, [&] { setTaskbarState(*w, state); }); };
     ops.setTaskbarValue = [w](std::uint32_t permille) {
