@@ -70,6 +70,8 @@ void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operat
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR initWindow(JoinerWindow& window, HWND hwnd);
 INT_PTR onCommand(JoinerWindow& window, int id);
+// Runs one of the list commands on the list view and the part list.
+INT_PTR onListCommand(JoinerWindow& window, void (*command)(ListWindow& list));
 void handleShortcut(JoinerWindow& window, WPARAM virtualKey);
 INT_PTR onClose(JoinerWindow& window);
 INT_PTR onDestroy(JoinerWindow& window);

@@ -82,6 +82,12 @@ void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operat
     SendMessageW(window.hwnd, WM_RUN_OPERATION, 0, reinterpret_cast<LPARAM>(&operation));
 }
 
+INT_PTR onListCommand(JoinerWindow& window, void (*command)(ListWindow& list)) {
+    ListWindow list = listWindow(window);
+    command(list);
+    return TRUE;
+}
+
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     JoinerWindow& window = joinerWindow;
     switch (message) {
@@ -157,16 +163,10 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
 
 INT_PTR onCommand(JoinerWindow& window, int id) {
     switch (id) {
-    case IDC_UP: {
-        ListWindow list = listWindow(window);
-        moveUp(list);
-        return TRUE;
-    }
-    case IDC_DOWN: {
-        ListWindow list = listWindow(window);
-        moveDown(list);
-        return TRUE;
-    }
+    case IDC_UP:
+        return onListCommand(window, moveUp);
+    case IDC_DOWN:
+        return onListCommand(window, moveDown);
     case IDC_BROWSE:
         browseOutput(window);
         return TRUE;
@@ -179,26 +179,14 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
     case IDC_APPEND:
         appendToggled(window);
         return TRUE;
-    case IDC_REMOVE: {
-        ListWindow list = listWindow(window);
-        removeSelected(list);
-        return TRUE;
-    }
-    case IDC_REMOVE_ALL: {
-        ListWindow list = listWindow(window);
-        removeAll(list, false);
-        return TRUE;
-    }
-    case IDC_SORT: {
-        ListWindow list = listWindow(window);
-        sortList(list);
-        return TRUE;
-    }
+    case IDC_REMOVE:
+        return onListCommand(window, removeSelected);
+    case IDC_REMOVE_ALL:
+        return onListCommand(window, [](ListWindow& list) { removeAll(list, false); });
+    case IDC_SORT:
+        return onListCommand(window, sortList);
     case IDC_AUTO_SORT:
-        if (IsDlgButtonChecked(window.hwnd, IDC_AUTO_SORT) == BST_CHECKED) {
-            ListWindow list = listWindow(window);
-            sortList(list);
-        }
+        if (IsDlgButtonChecked(window.hwnd, IDC_AUTO_SORT) == BST_CHECKED) onListCommand(window, sortList);
         return TRUE;
     case IDC_CRC_CHECK:
         crcToggled(window);
@@ -323,10 +311,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { setTaskbarValue(*w, permille); });
     };
     ops.removeAllForced = [w] {
-        runOnWindowThread(*w, [&] {
-            ListWindow list = listWindow(*w);
-            removeAll(list, true);
-        });
+        runOnWindowThread(*w, [&] { onListCommand(*w, [](ListWindow& list) { removeAll(list, true); }); });
     };
     ops.closeWindow = [w] { PostMessageW(w->hwnd, WM_CLOSE, 0, 0); };
     // Shown from the worker, modal to the main window that owns it.

@@ -154,10 +154,7 @@ void toggleSortKey(JoinerWindow& window) {
     const bool byLastNumber = !menuChecked(window, IDM_SORT_LAST_NUMBER);
     setMenuCheck(window, IDM_SORT_LAST_NUMBER, byLastNumber);
     window.fullPathSort = !byLastNumber;
-    if (boxChecked(window, IDC_AUTO_SORT)) {
-        ListWindow list = listWindow(window);
-        sortList(list);
-    }
+    if (boxChecked(window, IDC_AUTO_SORT)) onListCommand(window, sortList);
 }
 
 void browseOutput(JoinerWindow& window) {
