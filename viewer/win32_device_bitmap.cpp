@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "bgrx_pixels.h"
 #include "device_bitmap.h"
 #include "median_cut.h"
 
@@ -26,9 +28,65 @@ HBITMAP fail(int* failureCode, int code) {
     return nullptr;
 }
 
+// Which source line each target line keeps when the platform shrinks `sourceLength` lines to
+// `targetLength` in COLORONCOLOR mode, which deletes whole lines: a one-line probe whose pixels
+// hold their own index, stretched and read back. Empty if the platform refuses.
+std::vector<int32_t> keptLines(HDC dc, int sourceLength, int targetLength, bool columns) {
+    std::vector<uint32_t> probe(static_cast<size_t>(sourceLength));
+    for (int index = 0; index < sourceLength; ++index) probe[size_t(index)] = uint32_t(index);
+    BITMAPINFO source{};
+    source.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    source.bmiHeader.biWidth = columns ? sourceLength : 1;
+    source.bmiHeader.biHeight = columns ? 1 : sourceLength;
+    source.bmiHeader.biPlanes = 1;
+    source.bmiHeader.biBitCount = 32;
+    source.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO target = source;
+    target.bmiHeader.biWidth = columns ? targetLength : 1;
+    target.bmiHeader.biHeight = columns ? 1 : targetLength;
+    void* targetBits = nullptr;
+    HBITMAP targetBitmap = CreateDIBSection(dc, &target, DIB_RGB_COLORS, &targetBits, nullptr, 0);
+    if (!targetBitmap) return {};
+    HDC targetDc = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(targetDc, targetBitmap);
+    SetStretchBltMode(targetDc, COLORONCOLOR);
+    const int lines = StretchDIBits(targetDc, 0, 0, target.bmiHeader.biWidth, target.bmiHeader.biHeight, 0, 0,
+                                    source.bmiHeader.biWidth, source.bmiHeader.biHeight, probe.data(), &source,
+                                    DIB_RGB_COLORS, SRCCOPY);
+    GdiFlush();
+    std::vector<int32_t> kept;
+    if (lines != 0 && lines != int(GDI_ERROR)) {
+        const auto* words = static_cast<const uint32_t*>(targetBits);
+        kept.assign(words, words + targetLength);
+    }
+    SelectObject(targetDc, previous);
+    DeleteDC(targetDc);
+    DeleteObject(targetBitmap);
+    return kept;
+}
+
+// The picture shrunk to `fit` as the platform's COLORONCOLOR stretch of a full-size device
+// bitmap gives it, pixel for pixel, without that bitmap: the kept rows and columns are measured
+// once, and only those pixels are converted. Only for true-colour contexts, where every pixel
+// converts on its own. Null when the platform refuses or the memory cannot be had.
+HBITMAP shrunkDeviceBitmap(const DecodedImage& image, const BITMAPINFOHEADER& header, HDC dc, const PictureFit& fit) {
+    const std::vector<int32_t> columns = keptLines(dc, image.width, fit.width, true);
+    const std::vector<int32_t> rows = keptLines(dc, image.height, fit.height, false);
+    if (columns.size() != size_t(fit.width) || rows.size() != size_t(fit.height)) return nullptr;
+    const std::vector<uint32_t> words = shrunkBgrxPixels(image, columns, rows);
+    if (words.empty()) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader = header;
+    info.bmiHeader.biWidth = fit.width;
+    info.bmiHeader.biHeight = fit.height;
+    info.bmiHeader.biBitCount = 32;
+    return CreateDIBitmap(dc, &info.bmiHeader, CBM_INIT, words.data(), &info, DIB_RGB_COLORS);
+}
+
 }  // namespace
 
-HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode) {
+HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode,
+                           const ScreenRoom* room) {
     if (!hasConsistentLayout(image)) return fail(failureCode, DeviceBitmapNotCreated);
 
     PictureInfo info{};
@@ -85,8 +143,15 @@ HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int
     }
 
     MoveWindow(pictureControl, 0, 0, image.width, image.height, TRUE);
-    HBITMAP bitmap = CreateDIBitmap(dc, &info.header, CBM_INIT, image.pixels.data(),
-                                    reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(&info);
+    const PictureFit fit = room ? fitPicture(image.width, image.height, room->screenWidth, room->screenHeight,
+                                             room->frameWidth, room->frameHeight)
+                                : PictureFit{};
+    HBITMAP bitmap = room && fit.scaled && depth > 8 ? shrunkDeviceBitmap(image, info.header, dc, fit) : nullptr;
+    // Full size otherwise; the caller shrinks it when it must.
+    if (!bitmap) {
+        bitmap = CreateDIBitmap(dc, &info.header, CBM_INIT, image.pixels.data(), bitmapInfo, DIB_RGB_COLORS);
+    }
 
     if (palette) {
         SelectPalette(dc, previousPalette, FALSE);

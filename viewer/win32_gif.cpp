@@ -8,7 +8,7 @@
 
 // The decoder has released its line buffer when it returns; the pixel block goes when the
 // picture does, after the device bitmap is made.
-HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl) {
+HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenRoom& room) {
     FILE* file = _wfopen(path, L"rb");
     if (file == nullptr) {
         return nullptr;
@@ -21,7 +21,7 @@ HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl) {
         return nullptr;
     }
     int failureCode = 0;
-    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode, &room);
     endStage(PictureStage::deviceBitmap);
     return bitmap;
 }

@@ -23,7 +23,7 @@ void showOutOfMemoryBox(void* pictureControl) {
 
 }  // namespace
 
-HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl) {
+HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenRoom& room) {
     FILE* file = _wfopen(path, L"rb");
     if (file == nullptr) {
         // The path is inserted as text, never used as a format.
@@ -49,7 +49,7 @@ HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl) {
         break;
     }
     int failureCode = 0;
-    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode);
+    HBITMAP bitmap = createDeviceBitmap(image, dc, pictureControl, &failureCode, &room);
     endStage(PictureStage::deviceBitmap);
     return bitmap;
 }

@@ -16,10 +16,10 @@ bool canOpenForReading(const WideText& path) {
     return true;
 }
 
-HBITMAP loadPicture(const WideText& path, HDC dc, HWND control) {
+HBITMAP loadPicture(const WideText& path, HDC dc, HWND control, const ScreenRoom& room) {
     switch (pictureKindOf(pictureExtension(path))) {
-        case PictureKind::Jpeg: return loadJpeg(path.c_str(), dc, control);
-        case PictureKind::Gif: return decodeGif(path.c_str(), dc, control);
+        case PictureKind::Jpeg: return loadJpeg(path.c_str(), dc, control, room);
+        case PictureKind::Gif: return decodeGif(path.c_str(), dc, control, room);
         case PictureKind::Bmp: {
             // The platform reads and converts in one call: all of it counts as the device bitmap.
             HBITMAP bitmap =
@@ -64,24 +64,29 @@ HBITMAP scaledCopy(HBITMAP picture, int width, int height, const PictureFit& fit
     return scaled;
 }
 
-// Fits the loaded picture to the screen, scales it when needed and turns the window into the
-// picture window. False when the picture has no size or cannot be scaled.
-bool fitAndShow(HWND window, HWND control, HDC dc) {
-    int width = 0;
-    int height = 0;
-    if (!bitmapSize(dc, viewerState.currentPicture, &width, &height) || !pictureHasSize(width, height)) {
-        releaseCurrentPicture(window);
-        return false;
-    }
+ScreenRoom screenRoomFor(HWND window) {
     RECT screen;
     GetClientRect(GetDesktopWindow(), &screen);
     RECT windowRect;
     RECT clientRect;
     GetWindowRect(window, &windowRect);
     GetClientRect(window, &clientRect);
-    const PictureFit fit = fitPicture(width, height, screen.right, screen.bottom,
-                                      windowRect.right - clientRect.right - windowRect.left,
-                                      windowRect.bottom - clientRect.bottom - windowRect.top);
+    return ScreenRoom{screen.right, screen.bottom, windowRect.right - clientRect.right - windowRect.left,
+                      windowRect.bottom - clientRect.bottom - windowRect.top};
+}
+
+// Fits the loaded picture to the screen, scales it when needed and turns the window into the
+// picture window. False when the picture has no size or cannot be scaled. A picture the loader
+// already shrank fits as it is.
+bool fitAndShow(HWND window, HWND control, HDC dc, const ScreenRoom& room) {
+    int width = 0;
+    int height = 0;
+    if (!bitmapSize(dc, viewerState.currentPicture, &width, &height) || !pictureHasSize(width, height)) {
+        releaseCurrentPicture(window);
+        return false;
+    }
+    const PictureFit fit =
+        fitPicture(width, height, room.screenWidth, room.screenHeight, room.frameWidth, room.frameHeight);
     if (fit.scaled) {
         HBITMAP scaled = scaledCopy(viewerState.currentPicture, width, height, fit);
         releaseCurrentPicture(window);
@@ -111,10 +116,11 @@ bool loadAndShow(HWND window, const WideText& picture) {
     // A loader's message box runs its own message loop, and a file dropped meanwhile is shown by
     // a nested showPicture: the picture arrives in a local, and whatever the nested call left is
     // released before it takes its place.
-    HBITMAP loaded = loadPicture(picture, dc, control);
+    const ScreenRoom room = screenRoomFor(window);
+    HBITMAP loaded = loadPicture(picture, dc, control, room);
     releaseCurrentPicture(window);
     viewerState.currentPicture = loaded;
-    const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc);
+    const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc, room);
     ReleaseDC(control, dc);
     return shown;
 }
