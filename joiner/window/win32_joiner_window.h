@@ -129,5 +129,11 @@ void addFolderPath(JoinerWindow& window, const std::wstring& folder);
 void loadJoinOptions(JoinerWindow& window);
 void saveJoinOptions(JoinerWindow& window);
 
+// The .001 association (win32_association.cpp): the check mark at start-up and the menu command.
+void readAssociation(JoinerWindow& window);
+void toggleAssociation(JoinerWindow& window);
+// The executable's whole path, or none when it does not fit the 1024-character buffer.
+std::optional<std::wstring> executablePath();
+
 // The About box (dialog 106), modal, owned by the main window.
 void showAbout(JoinerWindow& window);

@@ -158,6 +158,7 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     applyHashVisibility(window);
     loadJoinOptions(window);
     addFromCommandLine(window);
+    readAssociation(window);
     return TRUE;
 }
 
@@ -225,6 +226,9 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         return TRUE;
     case IDM_SORT_LAST_NUMBER:
         toggleSortKey(window);
+        return TRUE;
+    case IDM_ASSOCIATE:
+        toggleAssociation(window);
         return TRUE;
     }
     return FALSE;

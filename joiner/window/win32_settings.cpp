@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD ModulePathLength = 1024;
-
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
@@ -17,12 +15,10 @@ using FileHolder = std::unique_ptr<void, HandleCloser>;
 
 FileHolder holdFile(HANDLE handle) { return FileHolder(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
 
+// A path cut short by the buffer would name some other file: then there is no settings file.
 std::optional<std::wstring> settingsPath() {
-    wchar_t path[ModulePathLength];
-    const DWORD length = GetModuleFileNameW(nullptr, path, ModulePathLength);
-    // A path that fills the buffer may be cut short: it would name some other file.
-    if (length == 0 || length >= ModulePathLength) return std::nullopt;
-    return settingsFilePath(std::wstring(path, length));
+    const std::optional<std::wstring> program = executablePath();
+    return program ? settingsFilePath(*program) : std::nullopt;
 }
 
 void check(JoinerWindow& window, int id) { CheckDlgButton(window.hwnd, id, BST_CHECKED); }

@@ -550,6 +550,40 @@ TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
     }
 }
 
+TEST_F(JoinTest, TaskbarCallsOfAJoinInOrder) {
+    struct Case {
+        const char* name;
+        int partCount;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"empty list", 0, {L"taskbar indeterminate", L"taskbar none"}},
+        {"one part", 1, {L"taskbar indeterminate", L"taskbar none"}},
+        {"two parts of two blocks each", 2,
+         {L"taskbar indeterminate", L"taskbarValue 0", L"taskbarValue 250", L"taskbarValue 500", L"taskbarValue 750",
+          L"taskbarValue 1000", L"taskbar none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < c.partCount; ++i) addPart("t.00" + std::to_string(i + 1), bytesOf(2 * 65536, 'a'));
+        startJoin(state);
+        if (state.workerThread) waitForWorkerThread(state.workerThread);
+        std::vector<std::wstring> taskbar;
+        for (const std::wstring& call : window.calls) {
+            if (call.rfind(L"taskbar", 0) == 0) taskbar.push_back(call);
+        }
+        EXPECT_EQ(taskbar, c.expected);
+    }
+    // Join pressed while a join runs asks it to stop: the taskbar shows it at once.
+    TearDown();
+    SetUp();
+    state.joinRunning = true;
+    startJoin(state);
+    EXPECT_EQ(window.calls, std::vector<std::wstring>{L"taskbar indeterminate"});
+    state.joinRunning = false;
+}
+
 TEST_F(JoinTest, SuccessIsUntimedWhenTheListStays) {
     addPart("x.001", "1");
     addPart("x.002", "2");

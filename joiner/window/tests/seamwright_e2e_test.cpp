@@ -547,6 +547,96 @@ TEST_F(Seamwright, ClosingDuringAJoinAsksFirst) {
     }
 }
 
+// The default value of a key below HKEY_CLASSES_ROOT and its type, or none.
+std::optional<std::pair<std::wstring, DWORD>> classesValue(const std::wstring& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    wchar_t text[1024] = {};
+    DWORD size = sizeof(text) - sizeof(wchar_t);
+    DWORD type = 0;
+    const LSTATUS status = RegQueryValueExW(opened, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return std::make_pair(std::wstring(text), type);
+}
+
+void removeAssociationKeys() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Tandrell.Seamwright.001");
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".001");
+}
+
+TEST_F(Seamwright, AssociationCommandWritesAndRemovesTheKeys) {
+    removeAssociationKeys();
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDM_ASSOCIATE));
+    const std::wstring quoted = L"\"" + program + L"\"";
+    using Value = std::optional<std::pair<std::wstring, DWORD>>;
+    EXPECT_EQ(classesValue(L".001"), Value({L"Tandrell.Seamwright.001", REG_SZ}));
+    EXPECT_EQ(classesValue(L"Tandrell.Seamwright.001"), Value({L"First part of a larger file", REG_SZ}));
+    EXPECT_EQ(classesValue(L"Tandrell.Seamwright.001\\DefaultIcon"), Value({quoted + L",0", REG_SZ}));
+    EXPECT_EQ(classesValue(L"Tandrell.Seamwright.001\\shell\\open\\command"),
+              Value({quoted + L" \"%1\"", REG_EXPAND_SZ}));
+    // The item is checked now, so the command removes the association again.
+    ASSERT_TRUE(sendCommand(dialog, IDM_ASSOCIATE));
+    EXPECT_EQ(classesValue(L".001"), std::nullopt);
+    EXPECT_EQ(classesValue(L"Tandrell.Seamwright.001"), std::nullopt);
+    // And registers once more.
+    ASSERT_TRUE(sendCommand(dialog, IDM_ASSOCIATE));
+    EXPECT_NE(classesValue(L".001"), std::nullopt);
+    closeAndExpectCleanExit();
+
+    // Started with the association in place, the item starts checked: the command removes it.
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDM_ASSOCIATE));
+    EXPECT_EQ(classesValue(L".001"), std::nullopt);
+    EXPECT_EQ(classesValue(L"Tandrell.Seamwright.001\\shell"), std::nullopt);
+    closeAndExpectCleanExit();
+
+    // .001 naming another program: unchecked at start, so the command registers ours.
+    ASSERT_EQ(RegSetValueW(HKEY_CLASSES_ROOT, L".001", REG_SZ, L"Other.Joiner", 0), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueW(HKEY_CLASSES_ROOT, L"Tandrell.Seamwright.001", REG_SZ, L"x", 0), ERROR_SUCCESS);
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDM_ASSOCIATE));
+    EXPECT_EQ(classesValue(L".001"), Value({L"Tandrell.Seamwright.001", REG_SZ}));
+    closeAndExpectCleanExit();
+    removeAssociationKeys();
+}
+
+TEST_F(Seamwright, JoinWithTheTaskbarObjectEndsIdle) {
+    const std::wstring a = part(L"t.001", "ab"), b = part(L"t.002", "c");
+    start(L"\"" + a + L"\"");
+    // The shell announces the taskbar button; the program creates its taskbar object then.
+    const UINT announcement = RegisterWindowMessageW(L"TaskbarButtonCreated");
+    ASSERT_NE(announcement, 0u);
+    ASSERT_TRUE(SendMessageTimeoutW(dialog, announcement, 0, 0, SMTO_ABORTIFHUNG, defaultTimeoutMs, nullptr));
+    ASSERT_TRUE(SendMessageTimeoutW(dialog, announcement, 0, 0, SMTO_ABORTIFHUNG, defaultTimeoutMs, nullptr));
+    const std::wstring output = parts.file(L"t");
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), output);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!"));
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("abc"));
+    EXPECT_TRUE(dialogsOf(process.processId, dialog).empty());
+    EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_OUTPUT_PATH)));
+    EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_PROGRESS)));
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, AboutBoxStaysOpenAfterALinkIsClicked) {
+    start();
+    ASSERT_TRUE(postCommand(dialog, IDM_ABOUT));
+    HWND about = waitForDialog(process.processId, L"About Seamwright", dialog);
+    ASSERT_NE(about, nullptr);
+    // A click on the link static arrives as its command.
+    ASSERT_TRUE(postCommand(about, IDC_MAIL_LINK));
+    ASSERT_TRUE(postCommand(about, IDC_WEB_LINK));
+    Sleep(500);
+    EXPECT_TRUE(IsWindow(about) && IsWindowVisible(about));
+    ASSERT_TRUE(PostMessageW(about, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(waitForWindowGone(about));
+    closeAndExpectCleanExit();
+}
+
 TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     start();
     struct Case {
