@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,7 +48,6 @@ struct Launch {
     bool shown = false;
     double milliseconds = 0;
     size_t peakWorkingSet = 0;
-    size_t peakCommit = 0;
 };
 
 // The picture window is up when the picture control is visible in a visible top-level window
@@ -80,24 +79,37 @@ Launch launchUntilShown(const std::wstring& program, const std::wstring& picture
     PROCESS_MEMORY_COUNTERS counters{};
     if (GetProcessMemoryInfo(process.handle.get(), &counters, sizeof counters)) {
         launch.peakWorkingSet = counters.PeakWorkingSetSize;
-        launch.peakCommit = counters.PeakPagefileUsage;
     }
     PostMessageW(window, WM_CLOSE, 0, 0);
     if (!e2e::waitForExit(process, 10000)) e2e::killProcess(process);
     return launch;
 }
 
-// Median of the rounds; peak memory of the last round.
-Launch medianLaunch(const std::wstring& program, const std::wstring& picture) {
+// The picture's start and a tiny-picture start in turn, round by round, so that both meet the
+// same machine load: the median of the picture's times and of the differences, peak memory of
+// the last round.
+struct Comparison {
+    Launch launch;
+    double beyondTinyStart = 0;
+};
+
+Comparison compareWithTinyStart(const std::wstring& program, const std::wstring& picture, const std::wstring& tiny) {
     std::vector<double> times;
-    Launch last;
+    std::vector<double> differences;
+    Comparison comparison;
     for (int round = 0; round < rounds; ++round) {
-        last = launchUntilShown(program, picture);
-        if (!last.shown) return last;
-        times.push_back(last.milliseconds);
+        const Launch tinyLaunch = launchUntilShown(program, tiny);
+        comparison.launch = launchUntilShown(program, picture);
+        if (!tinyLaunch.shown || !comparison.launch.shown) {
+            comparison.launch.shown = false;
+            return comparison;
+        }
+        times.push_back(comparison.launch.milliseconds);
+        differences.push_back(comparison.launch.milliseconds - tinyLaunch.milliseconds);
     }
-    last.milliseconds = median(times);
-    return last;
+    comparison.launch.milliseconds = median(times);
+    comparison.beyondTinyStart = std::max(median(differences), 0.001);
+    return comparison;
 }
 
 double medianOf(const std::function<bool()>& work) {
@@ -207,31 +219,30 @@ int main() {
         {"BMP 4000x3000 24-bit", bmp, [&] { return readWholeFile(bmp); }},
     };
 
-    const Launch tinyLaunch = medianLaunch(viewer, tiny);
+    const Launch tinyLaunch = launchUntilShown(viewer, tiny);
     if (!tinyLaunch.shown) {
         fprintf(stderr, "time to picture: the tiny picture was not shown\n");
         return 1;
     }
-    printf("tiny 100x100 BMP start: %.0f ms, peak working set %.1f MiB\n", tinyLaunch.milliseconds,
-           tinyLaunch.peakWorkingSet / 1048576.0);
+    printf("tiny 100x100 BMP start: peak working set %.1f MiB\n", tinyLaunch.peakWorkingSet / 1048576.0);
     const bool timingBuild = e2e::fileExists(timingViewer);
     const std::wstring stageLog = temp.file(L"stages.log");
     if (timingBuild) SetEnvironmentVariableW(L"OVELA_TIMING_LOG", stageLog.c_str());
 
     int status = 0;
     for (const Picture& picture : pictures) {
-        const Launch launch = medianLaunch(viewer, picture.path);
+        const Comparison comparison = compareWithTinyStart(viewer, picture.path, tiny);
+        const Launch& launch = comparison.launch;
         const double decode = medianOf(picture.decode);
         if (!launch.shown || decode < 0) {
             fprintf(stderr, "time to picture: %s was not shown or not decoded\n", picture.name);
             status = 1;
             continue;
         }
-        const double beyondStart = std::max(launch.milliseconds - tinyLaunch.milliseconds, 0.001);
-        printf("%s: time to picture %.0f ms, minus tiny start %.0f ms, decode %.0f ms, peak working set %.1f MiB, "
-               "peak commit %.1f MiB, ratio=%.2f\n",
-               picture.name, launch.milliseconds, beyondStart, decode, launch.peakWorkingSet / 1048576.0,
-               launch.peakCommit / 1048576.0, decode / beyondStart);
+        printf("%s: time to picture %.0f ms, beyond a tiny-picture start %.0f ms, decode %.0f ms, "
+               "peak working set %.1f MiB, ratio=%.2f\n",
+               picture.name, launch.milliseconds, comparison.beyondTinyStart, decode,
+               launch.peakWorkingSet / 1048576.0, decode / comparison.beyondTinyStart);
         if (timingBuild) {
             DeleteFileW(stageLog.c_str());
             const Launch timed = launchUntilShown(timingViewer, picture.path);
