@@ -123,7 +123,8 @@ TEST(PromptelE2E, RealSpaceNeverClicks) {
 // is still being built; a hidden console cannot take the activation (and the pressed state) away.
 TEST(PromptelE2E, SpaceQueuedBeforeTheLoopNeverClicks) {
     std::wstring labels = L"A";
-    for (int k = 2; k <= 800; ++k) labels += L";A";
+    constexpr int buttons = 300;  // some seconds' work for Wine
+    for (int k = 2; k <= buttons; ++k) labels += L";A";
     e2e::StartOptions options;
     options.console = e2e::ConsoleMode::newConsole;
     options.showWindow = SW_HIDE;
@@ -136,17 +137,22 @@ TEST(PromptelE2E, SpaceQueuedBeforeTheLoopNeverClicks) {
     HWND first = nullptr;
     ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
     ASSERT_TRUE(PostMessageW(first, WM_KEYDOWN, VK_SPACE, 0x00390001));
-    EXPECT_EQ(button(box, 800), nullptr) << "the key came too late to test anything";
-    ASSERT_TRUE(e2e::waitUntil([&] { return button(box, 800) != nullptr; }));
+    EXPECT_EQ(button(box, buttons), nullptr) << "the key came too late to test anything";
+    ASSERT_TRUE(e2e::waitUntil([&] { return button(box, buttons) != nullptr; }, 30000));
     DWORD_PTR ignored = 0;
     ASSERT_TRUE(SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored));
     Sleep(200);
+    // Posted messages come before painting, so the key-down has been handled by now.
     EXPECT_EQ(SendMessageW(first, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the early key-down pressed the button";
     ASSERT_TRUE(PostMessageW(first, WM_KEYUP, VK_SPACE, 0xC0390001));
-    Sleep(300);
-    EXPECT_TRUE(e2e::isRunning(box.process));
-    ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
-    EXPECT_EQ(exitCodeOf(box), 0u);
+    // Painting this many buttons can outlast the waits above, and a close request that arrives
+    // while the box still drains is dropped with the rest: ask until it ends.
+    std::optional<DWORD> code;
+    e2e::waitUntil([&] {
+        PostMessageW(box.window, WM_CLOSE, 0, 0);
+        return (code = e2e::waitForExit(box.process, 500)).has_value();
+    }, 20000);
+    EXPECT_EQ(code, 0u) << "a click ends with 1";
 }
 
 TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {
