@@ -637,6 +637,54 @@ TEST_F(Seamwright, AboutBoxStaysOpenAfterALinkIsClicked) {
     closeAndExpectCleanExit();
 }
 
+// The file name box of an Open or Save As dialog (a combo box with an edit, or an edit).
+HWND fileNameBox(HWND box) {
+    if (HWND combo = GetDlgItem(box, 1148)) {
+        if (HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr)) return edit;
+        return combo;
+    }
+    return GetDlgItem(box, 1152);
+}
+
+TEST_F(Seamwright, FileDialogsAddPartsAndChooseTheOutput) {
+    for (const wchar_t* name : {L"d.001", L"d.002", L"d.003"}) part(name, "dd");
+    start();
+    // Add Files with one first part chosen into the empty list: its siblings come too.
+    ASSERT_TRUE(postCommand(dialog, IDC_ADD_FILES));
+    HWND open = waitForDialog(process.processId, L"Open", dialog);
+    ASSERT_NE(open, nullptr);
+    HWND name = fileNameBox(open);
+    ASSERT_NE(name, nullptr);
+    const std::wstring first = parts.file(L"d.001");
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(first.c_str()));
+    ASSERT_TRUE(answerMessageBox(open, IDOK));
+    EXPECT_TRUE(waitForWindowGone(open));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 3; }));
+    EXPECT_EQ(text(IDC_STATUS), L"Files auto loaded: 3");
+
+    // Browse proposes the first part's name without its last extension; the choice becomes the output.
+    ASSERT_TRUE(postCommand(dialog, IDC_BROWSE));
+    HWND save = waitForDialog(process.processId, L"Save As", dialog);
+    ASSERT_NE(save, nullptr);
+    name = fileNameBox(save);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(windowText(name), L"d");
+    const std::wstring chosen = parts.file(L"chosen.bin");
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    ASSERT_TRUE(answerMessageBox(save, IDOK));
+    EXPECT_TRUE(waitForWindowGone(save));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_OUTPUT_PATH), chosen));
+
+    // Cancelled, nothing changes.
+    ASSERT_TRUE(postCommand(dialog, IDC_ADD_FILES));
+    open = waitForDialog(process.processId, L"Open", dialog);
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(answerMessageBox(open, IDCANCEL));
+    EXPECT_TRUE(waitForWindowGone(open));
+    EXPECT_EQ(rowCount(), 3);
+    closeAndExpectCleanExit();
+}
+
 TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     start();
     struct Case {
