@@ -685,6 +685,46 @@ TEST_F(Seamwright, FileDialogsAddPartsAndChooseTheOutput) {
     closeAndExpectCleanExit();
 }
 
+RECT placeIn(HWND dialog, int id) {
+    RECT place{};
+    GetWindowRect(GetDlgItem(dialog, id), &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
+    start();
+    const int shortHeight = windowHeight();
+    std::vector<RECT> before;
+    for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) before.push_back(placeIn(dialog, id));
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight + 62);
+    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + 62);
+    EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
+    // " CRC32:" enables its box; unticked it disables it again and leaves its text.
+    click(IDC_CRC_CHECK);
+    EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_CRC_BOX)));
+    click(IDC_CRC_CHECK);
+    EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_CRC_BOX)));
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight);
+    for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
+        const RECT now = placeIn(dialog, id);
+        EXPECT_TRUE(EqualRect(&now, &before[id - IDC_STATUS])) << id;
+    }
+    EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
+
+    // A timed message gives way to "Ready" after 2 to 2.5 seconds.
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    EXPECT_EQ(text(IDC_STATUS), L"List is empty, no files to join!");
+    const DWORD shown = GetTickCount();
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready", 4000));
+    const DWORD elapsed = GetTickCount() - shown;
+    EXPECT_GE(elapsed, 1900u);
+    EXPECT_LE(elapsed, 3000u);
+    closeAndExpectCleanExit();
+}
+
 TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     start();
     struct Case {
