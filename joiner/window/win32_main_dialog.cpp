@@ -318,9 +318,13 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { onListCommand(*w, [](ListWindow& list) { removeAll(list, true); }); });
     };
     ops.closeWindow = [w] { PostMessageW(w->hwnd, WM_CLOSE, 0, 0); };
-    // Shown from the worker, modal to the main window that owns it.
+    // Modal to the main window that owns it; the worker waits for the answer.
     ops.messageBox = [w](const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool ownedByMain) {
-        return MessageBoxW(ownedByMain ? w->hwnd : nullptr, text.c_str(), caption.c_str(), style);
+        int answer = 0;
+        runOnWindowThread(*w, [&] {
+            answer = MessageBoxW(ownedByMain ? w->hwnd : nullptr, text.c_str(), caption.c_str(), style);
+        });
+        return answer;
     };
     ops.shellOpen = [w](const std::wstring& file, const std::wstring& parameters) {
         runOnWindowThread(*w, [&] {
@@ -328,12 +332,14 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
                           SW_SHOWNORMAL);
         });
     };
-    ops.recycleFiles = [](const std::wstring& paths) {
-        SHFILEOPSTRUCTW operation{};
-        operation.wFunc = FO_DELETE;
-        operation.pFrom = paths.c_str();
-        operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING;
-        SHFileOperationW(&operation);
+    ops.recycleFiles = [w](const std::wstring& paths) {
+        runOnWindowThread(*w, [&] {
+            SHFILEOPSTRUCTW operation{};
+            operation.wFunc = FO_DELETE;
+            operation.pFrom = paths.c_str();
+            operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING;
+            SHFileOperationW(&operation);
+        });
     };
     return ops;
 }
