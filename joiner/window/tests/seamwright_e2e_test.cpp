@@ -109,9 +109,12 @@ protected:
         }
     }
     int selectedCount() const { return static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)); }
-    // Waits for the join to end: the button reads "Join" again.
+    // Waits for the join to end: the button reads "Join" again. The worker clears its running flag
+    // just after that; a close before then would rightly ask whether to stop the join.
     bool waitForJoinEnd(DWORD timeoutMs = 10000) {
-        return waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
+        const bool ended = waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
+        Sleep(200);
+        return ended;
     }
     int windowHeight() const {
         RECT frame{};
@@ -722,6 +725,40 @@ TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     const DWORD elapsed = GetTickCount() - shown;
     EXPECT_GE(elapsed, 1900u);
     EXPECT_LE(elapsed, 3000u);
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
+    std::string settings = defaultSettings;
+    settings[19] = 1;
+    settings[20] = 1;
+    writeSettings(settings);
+    const std::wstring first = part(L"s.001", "first");
+    const std::wstring output = parts.file(L"stopped.bin");
+    PipePart pipe;
+    ASSERT_TRUE(pipe.valid());
+    start(L"\"" + first + L"\" \"" + pipe.path + L"\"");
+    setOutputPath(output);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
+    EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_PROGRESS)));
+    EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_OUTPUT_PATH)));
+    EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_APPEND)));
+    // List commands refuse while the join runs.
+    ASSERT_TRUE(sendCommand(dialog, IDC_REMOVE_ALL));
+    EXPECT_EQ(text(IDC_STATUS), L"Join operation is in progress!");
+    EXPECT_EQ(rowCount(), 2);
+    // The first part is copied (the pipe's size is unknown, so it makes the whole progress); the
+    // join then waits in the pipe's read.
+    HWND progress = controlById(dialog, IDC_PROGRESS);
+    ASSERT_TRUE(waitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) == 1000; }));
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));  // Stop
+    pipe.finish("-block");                       // the block read after the stop is not written
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready"));
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first"));
+    EXPECT_EQ(rowCount(), 2);
+    EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_APPEND)));
     closeAndExpectCleanExit();
 }
 
