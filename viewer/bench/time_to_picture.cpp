@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_test_writer.h"
 #include "e2e_driver.h"
 #include "gif_decoder.h"
 #include "gif_test_writer.h"
@@ -137,32 +138,6 @@ struct Picture {
     std::function<bool()> decode;  // the same file decoded in this process
 };
 
-std::vector<uint8_t> bmpFile(int width, int height) {
-    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
-    const uint32_t pixelBytes = stride * uint32_t(height);
-    std::vector<uint8_t> file(14 + 40 + pixelBytes);
-    auto put16 = [&](size_t at, uint16_t value) { memcpy(&file[at], &value, 2); };
-    auto put32 = [&](size_t at, uint32_t value) { memcpy(&file[at], &value, 4); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, uint32_t(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    put16(26, 1);
-    put16(28, 24);
-    uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = &file[54 + size_t(y) * stride];
-        for (int x = 0; x < width * 3; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = uint8_t(((x / 3 + y) & 0xFF) ^ ((seed >> 24) & 0x1F));
-        }
-    }
-    return file;
-}
-
 bool readWholeFile(const std::wstring& path) { return e2e::readFileBytes(path, size_t(1) << 30).has_value(); }
 
 }  // namespace
@@ -178,29 +153,18 @@ int main() {
     e2e::TempFolder temp;
 
     const std::wstring tiny = temp.file(L"tiny.bmp");
-    const std::vector<uint8_t> tinyBytes = bmpFile(100, 100);
-    e2e::writeFileBytes(tiny, tinyBytes.data(), tinyBytes.size());
+    e2e::writeFileBytes(tiny, bmpFile(100, 100, noisyPixel));
 
     const std::wstring jpeg = temp.file(L"large.jpg");
     const std::vector<uint8_t> jpegBytes = makeJpeg({6000, 4000, JpegKind::colour420, 90});
     e2e::writeFileBytes(jpeg, jpegBytes.data(), jpegBytes.size());
 
-    GifImage gifImage;
-    gifImage.width = 4000;
-    gifImage.height = 3000;
-    gifImage.indices = makeIndices(4000, 3000, 256, 77);
-    GifFile gif;
-    gif.screenWidth = 4000;
-    gif.screenHeight = 3000;
-    gif.globalTable = makeColourTable(256, 78);
-    gif.images.push_back(gifImage);
     const std::wstring gifPath = temp.file(L"large.gif");
-    const std::vector<uint8_t> gifBytes = makeGif(gif);
+    const std::vector<uint8_t> gifBytes = makeGif(singlePictureGif(4000, 3000, 256, 77));
     e2e::writeFileBytes(gifPath, gifBytes.data(), gifBytes.size());
 
     const std::wstring bmp = temp.file(L"large.bmp");
-    const std::vector<uint8_t> bmpBytes = bmpFile(4000, 3000);
-    e2e::writeFileBytes(bmp, bmpBytes.data(), bmpBytes.size());
+    e2e::writeFileBytes(bmp, bmpFile(4000, 3000, noisyPixel));
 
     const std::string jpegName = narrow(jpeg);
     const std::string gifName = narrow(gifPath);

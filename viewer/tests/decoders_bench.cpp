@@ -64,18 +64,8 @@ bool giflibSlurp(const std::string& path) {
 }
 
 void benchGif(bool interlaced) {
-    GifImage image;
-    image.width = 4000;
-    image.height = 3000;
-    image.interlaced = interlaced;
-    image.minCodeSize = 8;
-    image.indices = makeIndices(4000, 3000, 256, 77);
-    GifFile file;
-    file.screenWidth = 4000;
-    file.screenHeight = 3000;
-    file.globalTable = makeColourTable(256, 78);
-    file.images.push_back(image);
-    const std::string path = writeTestFile(interlaced ? "bench-interlaced.gif" : "bench.gif", makeGif(file));
+    const std::string path = writeTestFile(interlaced ? "bench-interlaced.gif" : "bench.gif",
+                                           makeGif(singlePictureGif(4000, 3000, 256, 77, interlaced)));
     const Times times = bestOfRounds(
         7,
         [&] {

@@ -229,6 +229,22 @@ std::vector<uint8_t> makeIndices(uint32_t width, uint32_t height, uint32_t colou
     return indices;
 }
 
+GifFile singlePictureGif(uint16_t width, uint16_t height, uint32_t colours, uint32_t seed, bool interlaced) {
+    GifImage image;
+    image.width = width;
+    image.height = height;
+    image.interlaced = interlaced;
+    image.minCodeSize = 2;
+    while ((1u << image.minCodeSize) < colours) ++image.minCodeSize;
+    image.indices = makeIndices(width, height, colours, seed);
+    GifFile file;
+    file.screenWidth = width;
+    file.screenHeight = height;
+    file.globalTable = makeColourTable(size_t{1} << image.minCodeSize, seed + 1);
+    file.images.push_back(image);
+    return file;
+}
+
 std::string writeTestFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     // Test cases run as parallel processes: each process names its files after itself.
     const std::string unique = "ovela-test-" + std::to_string(processId()) + "-" + name;

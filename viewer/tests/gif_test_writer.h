@@ -58,5 +58,7 @@ std::vector<uint8_t> makeGif(const GifFile& file);
 // Tables and pictures for the cases.
 std::vector<PaletteColor> makeColourTable(size_t entries, uint32_t seed);
 std::vector<uint8_t> makeIndices(uint32_t width, uint32_t height, uint32_t colours, uint32_t seed);
+// A file of one picture filling its screen, with a global table of `colours` entries (2 to 256).
+GifFile singlePictureGif(uint16_t width, uint16_t height, uint32_t colours, uint32_t seed, bool interlaced = false);
 
 std::string writeTestFile(const std::string& name, const std::vector<uint8_t>& bytes);

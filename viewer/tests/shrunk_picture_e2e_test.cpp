@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "bmp_test_writer.h"
 #include "gif_decoder.h"
 #include "gif_test_writer.h"
 #include "jpeg_decoder.h"
@@ -21,6 +22,8 @@ namespace {
 using namespace e2e;
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::string bytesOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 HBITMAP fullDeviceBitmap(HDC screen, const DecodedImage& image) {
     struct {
@@ -70,7 +73,7 @@ bool expectedCapture(HBITMAP picture, int width, int height, Capture& capture) {
 struct Case {
     const char* name;
     std::wstring file;
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     // The picture as the viewer makes its full-size bitmap; null when it could not.
     std::function<HBITMAP(HDC screen, const std::string& path)> fullBitmap;
 };
@@ -90,51 +93,24 @@ HBITMAP loadedBmp(HDC, const std::string& path) {
     return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 
-std::vector<uint8_t> gifOf(uint16_t width, uint16_t height, bool interlaced, uint32_t seed) {
-    GifImage image;
-    image.width = width;
-    image.height = height;
-    image.interlaced = interlaced;
-    image.indices = makeIndices(width, height, 256, seed);
-    GifFile file;
-    file.screenWidth = width;
-    file.screenHeight = height;
-    file.globalTable = makeColourTable(256, seed + 1);
-    file.images.push_back(image);
-    return makeGif(file);
-}
-
-std::vector<uint8_t> bmpOf(int width, int height) {
-    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
-    std::vector<uint8_t> file(54 + size_t(stride) * size_t(height));
-    const uint32_t header[] = {uint32_t(file.size()), 0, 54, 40, uint32_t(width), uint32_t(height)};
-    file[0] = 'B';
-    file[1] = 'M';
-    memcpy(&file[2], header, sizeof header);
-    file[26] = 1;
-    file[28] = 24;
-    for (size_t at = 54; at < file.size(); ++at) file[at] = uint8_t(at * 2654435761u >> 13);
-    return file;
-}
-
 TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
     Case cases[] = {
-        {"large JPEG 4:2:0", L"large.jpg", makeJpeg({2500, 1700, JpegKind::colour420, 90}), decodedJpeg},
-        {"large greyscale JPEG", L"grey.jpg", makeJpeg({1900, 2300, JpegKind::grey, 85}), decodedJpeg},
-        {"wide JPEG", L"wide.jpg", makeJpeg({5462, 300, JpegKind::colour444, 90}), decodedJpeg},
-        {"small JPEG", L"small.jpg", makeJpeg({300, 200, JpegKind::colour420, 90}), decodedJpeg},
-        {"large GIF", L"large.gif", gifOf(2000, 1500, false, 7), decodedGif},
-        {"large interlaced GIF", L"interlaced.gif", gifOf(1200, 1900, true, 9), decodedGif},
-        {"small GIF", L"small.gif", gifOf(97, 61, false, 11), decodedGif},
-        {"large BMP", L"large.bmp", bmpOf(1500, 1100), loadedBmp},
-        {"small BMP", L"small.bmp", bmpOf(301, 199), loadedBmp},
+        {"large JPEG 4:2:0", L"large.jpg", bytesOf(makeJpeg({2500, 1700, JpegKind::colour420, 90})), decodedJpeg},
+        {"large greyscale JPEG", L"grey.jpg", bytesOf(makeJpeg({1900, 2300, JpegKind::grey, 85})), decodedJpeg},
+        {"wide JPEG", L"wide.jpg", bytesOf(makeJpeg({5462, 300, JpegKind::colour444, 90})), decodedJpeg},
+        {"small JPEG", L"small.jpg", bytesOf(makeJpeg({300, 200, JpegKind::colour420, 90})), decodedJpeg},
+        {"large GIF", L"large.gif", bytesOf(makeGif(singlePictureGif(2000, 1500, 256, 7))), decodedGif},
+        {"large interlaced GIF", L"interlaced.gif", bytesOf(makeGif(singlePictureGif(1200, 1900, 200, 9, true))), decodedGif},
+        {"small GIF", L"small.gif", bytesOf(makeGif(singlePictureGif(97, 61, 64, 11))), decodedGif},
+        {"large BMP", L"large.bmp", bmpFile(1500, 1100, noisyPixel), loadedBmp},
+        {"small BMP", L"small.bmp", bmpFile(301, 199, noisyPixel), loadedBmp},
     };
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = folder.file(c.file);
-        ASSERT_TRUE(writeFileBytes(path, c.bytes.data(), c.bytes.size()));
+        ASSERT_TRUE(writeFileBytes(path, c.bytes));
 
         Process ovela;
         ASSERT_TRUE(startProgram(ovela, commandLineFor(L"ovela.exe", L"\"" + path + L"\"")));
