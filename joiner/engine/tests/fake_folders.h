@@ -3,6 +3,8 @@
 // be opened, and a record of the window operations discovery asks for.
 #include "part_discovery.h"
 
+#include <gtest/gtest.h>
+
 #include <cwctype>
 #include <map>
 #include <set>
@@ -75,3 +77,24 @@ inline std::vector<std::wstring> listedPaths(const PartList& parts) {
     for (const PartNode* node = parts.first; node; node = node->next) paths.push_back(node->entry.path);
     return paths;
 }
+
+// Discovery over a FakeFolders tree into an empty list whose entries go where their position says
+// ("Auto" off).
+class DiscoveryFixture : public ::testing::Test {
+protected:
+    FakeFolders disk;
+    PartList parts;
+    Discovery discovery{parts, manualOrder(), {}};
+
+    static JoinOptions manualOrder() {
+        JoinOptions options;
+        options.autoSort = false;
+        return options;
+    }
+    void SetUp() override { discovery.ops = disk.ops(); }
+    // Entries added directly, at the end.
+    void preload(const std::vector<std::wstring>& names) {
+        for (const std::wstring& name : names) insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    }
+    std::vector<std::wstring> paths() const { return listedPaths(parts); }
+};

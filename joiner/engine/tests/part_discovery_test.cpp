@@ -6,20 +6,7 @@
 
 namespace {
 
-class DiscoveryTest : public ::testing::Test {
-protected:
-    FakeFolders disk;
-    PartList parts;
-    Discovery discovery{parts, manualOrder(), {}};
-
-    static JoinOptions manualOrder() {
-        JoinOptions options;
-        options.autoSort = false;
-        return options;
-    }
-    void SetUp() override { discovery.ops = disk.ops(); }
-    std::vector<std::wstring> paths() const { return listedPaths(parts); }
-};
+using DiscoveryTest = DiscoveryFixture;
 
 TEST_F(DiscoveryTest, AddPartFileOpensOnceAndKeepsKnownSizes) {
     disk.folders[L"D:\\d"] = {{L"a.001", false, 10}, {L"b.002", false, 20}};
@@ -87,7 +74,7 @@ TEST_F(DiscoveryTest, ScanFolderInListingOrderWithSubfoldersDepthFirst) {
 TEST_F(DiscoveryTest, ScanFolderAtAPositionInsertsAfterItAndAdvances) {
     disk.folders[L"D:\\top"] = {{L"p", false, 1}, {L"q", false, 1}};
     disk.folders[L"D:"] = {{L"root", false, 1}};  // the drive's root lists no "." entry
-    for (const wchar_t* name : {L"r0", L"r1", L"r2"}) insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    preload({L"r0", L"r1", L"r2"});
     std::int32_t position = 0;
     scanFolder(discovery, position, L"D:\\top", false);
     EXPECT_EQ(position, 2);
@@ -131,8 +118,7 @@ TEST_F(DiscoveryTest, AutoLoadFindsSiblingsInNumberOrderUpToTheFirstGap) {
 TEST_F(DiscoveryTest, AutoLoadSizesAndPositions) {
     disk.folders[L"D:\\d"] = {{L"scan002", false, 2}, {L"scan001", false, 1}, {L"sub003", true}, {L"scan003", false, 3}};
     disk.openedSizes[L"D:\\d\\scan002"] = 22;
-    insertPart(parts, L"x", 1, PartStatus::Ok, InsertAtEnd, discovery.options);
-    insertPart(parts, L"y", 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+    preload({L"x", L"y"});
     EXPECT_TRUE(autoLoadParts(discovery, L"D:\\d\\scan001", 1));
     EXPECT_EQ(paths(), (std::vector<std::wstring>{L"x", L"D:\\d\\scan001", L"D:\\d\\scan002", L"D:\\d\\scan003", L"y"}));
     EXPECT_EQ(entryAt(parts, 1)->size, 1u);   // from the listing

@@ -6,27 +6,14 @@
 
 namespace {
 
-class AddingTest : public ::testing::Test {
+class AddingTest : public DiscoveryFixture {
 protected:
-    FakeFolders disk;
-    PartList parts;
-    Discovery discovery{parts, manualOrder(), {}};
-
-    static JoinOptions manualOrder() {
-        JoinOptions options;
-        options.autoSort = false;
-        return options;
-    }
     void SetUp() override {
-        discovery.ops = disk.ops();
+        DiscoveryFixture::SetUp();
         disk.folders[L"D:\\d"] = {{L"m.002", false, 2}, {L"m.001", false, 1}, {L"m.003", false, 3}, {L"other", false, 9},
                                   {L"sub", true}};
         disk.folders[L"D:\\d\\sub"] = {{L"inner", false, 4}};
     }
-    void preload(std::vector<std::wstring> names) {
-        for (const std::wstring& name : names) insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
-    }
-    std::vector<std::wstring> paths() const { return listedPaths(parts); }
 };
 
 TEST_F(AddingTest, ShiftInvertsAutoLoad) {
