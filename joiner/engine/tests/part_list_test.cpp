@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -192,6 +193,21 @@ TEST(SwapEntries, OnlyExistingDistinctPositions) {
         EXPECT_EQ(list.first, firstNode);
         expectConsistent(list);
     }
+}
+
+// The join worker sets statuses while the window reads them: each read and write is atomic, and
+// the status still travels with its entry when entries change places.
+TEST(SwapEntries, StatusTravelsWithItsEntry) {
+    static_assert(std::is_same_v<decltype(PartEntry::status.value), std::atomic<PartStatus>>);
+    PartList list;
+    fill(list, {L"a", L"b", L"c"});
+    entryAt(list, 0)->status = PartStatus::CannotOpenForWriting;
+    entryAt(list, 2)->status = PartStatus::CannotOpenForReading;
+    swapEntries(list, 0, 2);
+    EXPECT_EQ(entryAt(list, 0)->path, L"c");
+    EXPECT_EQ(entryAt(list, 0)->status, PartStatus::CannotOpenForReading);
+    EXPECT_EQ(entryAt(list, 2)->status, PartStatus::CannotOpenForWriting);
+    EXPECT_EQ(entryAt(list, 1)->status, PartStatus::Ok);
 }
 
 TEST(RemoveAndClear, UnlinkAtAnyPosition) {
