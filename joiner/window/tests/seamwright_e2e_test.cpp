@@ -762,6 +762,20 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     closeAndExpectCleanExit();
 }
 
+TEST_F(Seamwright, ExitWhenDoneClosesWithoutAQuestion) {
+    const std::wstring a = part(L"e.001", "12"), b = part(L"e.002", "3");
+    start(L"\"" + a + L"\"");
+    click(IDC_EXIT_WHEN_DONE);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    // The window closes as if the user had closed it, after the join has ended: nothing is asked.
+    EXPECT_TRUE(waitForWindowGone(dialog, 10000));
+    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+    EXPECT_EQ(readFileBytes(parts.file(L"e")), std::optional<std::string>("123"));
+    const auto settings = readFileBytes(settingsPath());
+    ASSERT_TRUE(settings && settings->size() == 22);
+    EXPECT_EQ((*settings)[11], 1);
+}
+
 TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     start();
     struct Case {
