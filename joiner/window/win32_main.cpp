@@ -10,7 +10,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     useIeeeDoubleArithmetic();
     JoinerWindow& window = joinerWindow;
     window.instance = instance;
-    // The dialog template holds a list view and a progress bar.
+    // The dialog template holds a list view and a progress bar; the window adds tooltips.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                                     ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
