@@ -6,39 +6,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "bmp_test_writer.h"
 #include "e2e_pictures.h"
 #include "resource.h"
 
 namespace {
 
 using namespace e2e;
-
-using PixelRule = std::function<uint32_t(int x, int y)>;  // 0x00RRGGBB
-
-// A 24-bit BMP file with the picture's top row first in `rule` terms.
-std::string bmpFile(int width, int height, const PixelRule& rule) {
-    const uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
-    const uint32_t dataSize = stride * uint32_t(height);
-    std::string bytes(54 + dataSize, '\0');
-    auto put = [&](size_t at, uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put(2, 54 + dataSize, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(width), 4);
-    put(22, uint32_t(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, dataSize, 4);
-    for (int y = 0; y < height; ++y) {
-        const size_t row = 54 + size_t(height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x) put(row + 3 * size_t(x), rule(x, y), 3);
-    }
-    return bytes;
-}
 
 PixelRule solid(uint32_t colour) {
     return [colour](int, int) { return colour; };
