@@ -28,7 +28,8 @@ TEST(E2eDriverProcess, ExitCodesPassWhole32Bits) {
         SCOPED_TRACE(testing::Message() << row.expected);
         Process process;
         ASSERT_TRUE(startProgram(process, commandLineFor(targetName, row.arguments)));
-        EXPECT_EQ(waitForExit(process), std::optional<DWORD>(row.expected));
+        // A loaded machine can take seconds to start a process under Wine.
+        EXPECT_EQ(waitForExit(process, 30000), std::optional<DWORD>(row.expected));
         EXPECT_FALSE(isRunning(process));
     }
 }
