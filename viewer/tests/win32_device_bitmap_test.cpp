@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "device_bitmap.h"
 
 namespace {
@@ -152,6 +154,90 @@ TEST_F(DeviceBitmapTest, TrueColourPictureOnPaletteDisplayIsReduced) {
         EXPECT_EQ(image.palette[index].red, expected[index][0]) << index;
     }
     DeleteObject(bitmap);
+}
+
+// Every pixel different from its neighbours, so that each kept or dropped line shows.
+DecodedImage noisyPicture(int width, int height, uint16_t bitsPerPixel) {
+    DecodedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bitsPerPixel;
+    image.rowStride = ((uint32_t(width) * bitsPerPixel + 31) / 32) * 4;
+    image.pixels.resize(size_t(image.rowStride) * size_t(height));
+    for (size_t at = 0; at < image.pixels.size(); ++at) image.pixels[at] = uint8_t(at * 2654435761u >> 11);
+    for (int index = 0; index < 256; ++index) {
+        image.palette[index] = {uint8_t(index * 37), uint8_t(255 - index), uint8_t(index * 11)};
+    }
+    return image;
+}
+
+// The bitmap's pixels as 0x00RRGGBB words, top row first.
+std::vector<uint32_t> wordsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> words(size_t(width) * size_t(height));
+    GetDIBits(dc, bitmap, 0, UINT(height), words.data(), &info, DIB_RGB_COLORS);
+    for (uint32_t& word : words) word &= 0xFFFFFF;
+    return words;
+}
+
+// The full-size bitmap shrunk the way the viewer has always shrunk it.
+HBITMAP stretchedCopy(HDC dc, HBITMAP full, int width, int height, int fitWidth, int fitHeight) {
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ previousSource = SelectObject(source, full);
+    HBITMAP scaled = CreateCompatibleBitmap(source, fitWidth, fitHeight);
+    HDC target = CreateCompatibleDC(source);
+    HGDIOBJ previousTarget = SelectObject(target, scaled);
+    SetStretchBltMode(source, COLORONCOLOR);
+    SetStretchBltMode(target, COLORONCOLOR);
+    StretchBlt(target, 0, 0, fitWidth, fitHeight, source, 0, 0, width, height, SRCCOPY);
+    SelectObject(target, previousTarget);
+    SelectObject(source, previousSource);
+    DeleteDC(target);
+    DeleteDC(source);
+    return scaled;
+}
+
+TEST_F(DeviceBitmapTest, PictureLargerThanTheRoomComesShrunkOnTrueColourAndWholeOnPaletteDisplays) {
+    const ScreenRoom room{640, 480, 4, 6};
+    const struct {
+        const char* name;
+        int width, height;
+        uint16_t bitsPerPixel;
+        int fitWidth, fitHeight;
+    } cases[] = {
+        {"24-bit, wide", 1931, 857, 24, 636, 282},
+        {"24-bit, tall", 333, 2001, 24, 78, 474},
+        {"8-bit", 1500, 1499, 8, 474, 474},
+        {"24-bit, fits", 300, 200, 24, 300, 200},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        DecodedImage image = noisyPicture(test.width, test.height, test.bitsPerPixel);
+        int code = 1;
+        HBITMAP bitmap = createDeviceBitmap(image, dc, control, &code, &room);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(code, 0);
+        BITMAP size{};
+        GetObject(bitmap, sizeof size, &size);
+        if (displayDepth <= 8) {
+            // Palette displays keep the full-size bitmap, shrunk later as ever.
+            EXPECT_EQ(size.bmWidth, test.width);
+            EXPECT_EQ(size.bmHeight, test.height);
+        } else {
+            ASSERT_EQ(size.bmWidth, test.fitWidth);
+            ASSERT_EQ(size.bmHeight, test.fitHeight);
+            DecodedImage again = noisyPicture(test.width, test.height, test.bitsPerPixel);
+            HBITMAP full = createDeviceBitmap(again, dc, control, &code);
+            ASSERT_NE(full, nullptr);
+            HBITMAP stretched = stretchedCopy(dc, full, test.width, test.height, test.fitWidth, test.fitHeight);
+            EXPECT_EQ(wordsOf(dc, bitmap, test.fitWidth, test.fitHeight),
+                      wordsOf(dc, stretched, test.fitWidth, test.fitHeight));
+            DeleteObject(stretched);
+            DeleteObject(full);
+        }
+        DeleteObject(bitmap);
+    }
 }
 
 TEST_F(DeviceBitmapTest, PixelBlockShorterThanTheHeaderSaysIsRefused) {
