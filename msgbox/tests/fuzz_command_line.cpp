@@ -9,23 +9,12 @@
 
 #include "box_loop.h"
 #include "command_line.h"
+#include "fuzz_checks.h"
 #include "layout.h"
 #include "text_encoding.h"
 
-namespace {
-
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fputs(what, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::u16string line;
-    for (size_t i = 0; i + 1 < size; i += 2) line += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    const std::u16string line = utf16Units<char16_t>(data, size);
 
     const std::string utf8 = utf8FromUtf16(line);
     require(utf16FromUtf8(utf8) == line, "the line does not survive UTF-8");

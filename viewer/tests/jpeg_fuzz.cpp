@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz_checks.h"
 #include "jpeg_decoder.h"
 
 namespace {
@@ -14,12 +15,6 @@ struct Reports {
     int warnings = 0;
     int outOfMemory = 0;
 };
-
-void require(bool condition, const char* what) {
-    if (condition) return;
-    fprintf(stderr, "%s\n", what);
-    abort();
-}
 
 }  // namespace
 

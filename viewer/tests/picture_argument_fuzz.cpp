@@ -7,15 +7,10 @@
 #include <cstdlib>
 
 #include "folder_list.h"
+#include "fuzz_checks.h"
 #include "picture_path.h"
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (condition) return;
-    fprintf(stderr, "%s\n", what);
-    abort();
-}
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
@@ -26,8 +21,7 @@ bool endsWith(WideView text, WideView end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    WideText line;
-    for (size_t i = 0; i + 1 < size; i += 2) line += WideChar(data[i] | data[i + 1] << 8);
+    const WideText line = utf16Units<WideChar>(data, size);
 
     const WideText argument = pictureArgument(line);
     require(endsWith(line, argument), "the argument is not the rest of the line");

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "command_line.h"
+#include "fuzz_checks.h"
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fputs(what, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
 
 bool endsWith(const std::wstring& text, const std::wstring& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -25,8 +19,7 @@ bool endsWith(const std::wstring& text, const std::wstring& end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::wstring line;
-    for (size_t i = 0; i + 1 < size; i += 2) line += static_cast<wchar_t>(data[i] | data[i + 1] << 8);
+    const std::wstring line = utf16Units<wchar_t>(data, size);
 
     const std::vector<CommandLineArgument> arguments = commandLineArguments(line);
 

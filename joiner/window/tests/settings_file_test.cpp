@@ -1,5 +1,7 @@
 #include "settings_file.h"
 
+#include "options_after_changes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,33 +9,6 @@
 namespace {
 
 using Change = SettingsChange;
-
-// The options a window shows after start-up and the given changes, as the window applies them.
-JoinOptions optionsAfter(const std::vector<Change>& changes) {
-    JoinOptions o;  // values before any settings file
-    for (Change change : changes) {
-        switch (change) {
-        case Change::CheckAlwaysOnTop: o.alwaysOnTop = true; break;
-        case Change::UntickAutoSort: o.autoSort = false; break;
-        case Change::TickAppend: o.appendToFirst = true; break;
-        case Change::UncheckClearList: o.clearListAfterJoin = false; break;
-        case Change::ShowHashGroup: o.hashDisabled = false; break;
-        case Change::TickCrc: o.computeCrc32 = true; break;
-        case Change::TickMd5: o.computeMd5 = true; break;
-        case Change::TickExitWhenDone: o.exitWhenDone = true; break;
-        case Change::TickOpenOutput: o.openOutputWhenDone = true; break;
-        case Change::CheckAutoLoadDisabled: o.autoLoadDisabled = true; break;
-        case Change::CheckRecurse: o.recurseSubfolders = true; break;
-        case Change::TickDeleteParts: o.deletePartsWhenDone = true; break;
-        case Change::TickOpenFolder: o.openFolderWhenDone = true; break;
-        case Change::UncheckRecycleBin: o.useRecycleBin = false; break;
-        case Change::SortByWholePath: o.sortByLastNumberOnly = false; break;
-        case Change::UncheckTestMissing: o.testMissingParts = false; break;
-        case Change::UncheckTestSizes: o.testPartSizes = false; break;
-        }
-    }
-    return o;
-}
 
 bool operator==(const JoinOptions& a, const JoinOptions& b) { return encodeSettings(a) == encodeSettings(b); }
 
