@@ -241,6 +241,37 @@ bool postKey(HWND window, UINT virtualKey) {
     return PostMessageW(window, WM_KEYUP, virtualKey, up) || !IsWindow(window);
 }
 
+namespace {
+
+bool hasVisibleStyle(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+bool postRedrawAndWaitForIt(HWND window, bool redraw, DWORD timeoutMs) {
+    if (!PostMessageW(window, WM_SETREDRAW, redraw, 0)) return false;
+    bool seen = false;
+    // A window that is gone never shows it: no need to wait out the limit.
+    waitUntil([&] {
+        seen = hasVisibleStyle(window) == redraw;
+        return seen || !IsWindow(window);
+    }, timeoutMs);
+    return seen;
+}
+
+}  // namespace
+
+bool waitForPostedMessages(HWND window, DWORD timeoutMs) {
+    // The marker is a posted redraw switch: the default window procedure takes the WS_VISIBLE
+    // style away for "off" and gives it back for "on" (as documented), which another process can
+    // read. Posted messages of a thread are retrieved in the order they were posted.
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!root || !hasVisibleStyle(root)) return false;
+    // A key-down handled before the first marker has posted its character by then, ahead of the
+    // second marker, which switches drawing on again.
+    const bool handled = postRedrawAndWaitForIt(root, false, timeoutMs) && postRedrawAndWaitForIt(root, true, timeoutMs);
+    // What changed while drawing was off is drawn now.
+    RedrawWindow(root, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return handled;
+}
+
 bool bringToForeground(HWND window, DWORD timeoutMs) {
     HWND root = GetAncestor(window, GA_ROOT);
     if (!root) return false;

@@ -92,6 +92,11 @@ bool postCommand(HWND window, int id, int notification = 0);
 bool sendCommand(HWND window, int id, int notification = 0, DWORD timeoutMs = defaultTimeoutMs);
 // Posted key down and up: reaches the message loop, but without key state.
 bool postKey(HWND window, UINT virtualKey);
+// Returns once the thread of window has handled every message posted to it before the call,
+// including the characters that translating posted key-downs posts in turn. A sent message
+// would overtake them; this waits for a posted marker instead (false on timeout, or for a
+// hidden window). The window is drawn afresh afterwards.
+bool waitForPostedMessages(HWND window, DWORD timeoutMs = defaultTimeoutMs);
 // Real keys: brings window's top-level window to the foreground, then SendInput presses the keys
 // in order (e.g. {VK_CONTROL, 'T'}) and releases them in reverse order once heldUntil holds (or
 // after a short hold without it). A program reading GetAsyncKeyState sees the modifier only while

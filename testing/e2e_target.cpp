@@ -1,5 +1,5 @@
 // A small program for the driver's own tests: a window with known colours, a button, a label
-// that reports every event, and a drop target. A console program, so console flags show.
+// that reports every event, a line of the characters typed, and a drop target. A console program, so console flags show.
 //   e2e_target                  the window (label "ready")
 //   e2e_target exit N           ends at once with exit code N (unsigned 32-bit)
 //   e2e_target hang             never ends
@@ -15,6 +15,7 @@ namespace {
 
 constexpr int buttonId = 101;
 constexpr int labelId = 102;
+constexpr int typedId = 103;
 constexpr int askCommand = 201;
 constexpr int swapCommand = 202;
 constexpr COLORREF leftColour = RGB(200, 30, 40);
@@ -23,6 +24,7 @@ constexpr COLORREF rightColour = RGB(30, 60, 200);
 struct TargetWindow {
     HWND hwnd = nullptr;
     HWND label = nullptr;
+    HWND typed = nullptr;  // the characters that reached the window, in order
     int clicks = 0;
     bool swapped = false;
 };
@@ -90,6 +92,13 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_COMMAND:
         return onCommand(hwnd, LOWORD(wParam));
+    case WM_CHAR: {
+        const wchar_t character[2] = {static_cast<wchar_t>(wParam), 0};
+        const int length = GetWindowTextLengthW(target.typed);
+        SendMessageW(target.typed, EM_SETSEL, length, length);
+        SendMessageW(target.typed, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(character));
+        return 0;
+    }
     case WM_DROPFILES:
         onDrop(reinterpret_cast<HDROP>(wParam));
         return 0;
@@ -119,6 +128,8 @@ int runWindow(HINSTANCE instance) {
                     reinterpret_cast<HMENU>(buttonId), instance, nullptr);
     target.label = CreateWindowExW(0, L"STATIC", L"ready", WS_CHILD | WS_VISIBLE, 130, 130, 170, 60, target.hwnd,
                                    reinterpret_cast<HMENU>(labelId), instance, nullptr);
+    target.typed = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY, 20, 170, 100, 20,
+                                   target.hwnd, reinterpret_cast<HMENU>(typedId), instance, nullptr);
     ShowWindow(target.hwnd, SW_SHOWNORMAL);
     UpdateWindow(target.hwnd);
     MSG message;

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cwchar>
+#include <cwctype>
 #include <string>
 
 namespace {
@@ -149,6 +150,25 @@ TEST_F(E2eDriverWindow, CommandsAndPostedKeys) {
     EXPECT_TRUE(waitForText(label, L"clicked 2"));
     ASSERT_TRUE(postKey(window, VK_F5));
     EXPECT_TRUE(waitForText(label, L"key " + std::to_wstring(VK_F5)));
+}
+
+// Once the wait returns, the posted keys have been handled, and so have the characters that
+// their translation posted after them: no waiting for a text.
+TEST_F(E2eDriverWindow, WaitForPostedMessagesCoversTheKeysCharacters) {
+    HWND typed = controlById(window, 103);
+    ASSERT_NE(typed, nullptr);
+    for (const wchar_t* keys : {L"A", L"BCD"}) {
+        const std::wstring before = windowText(typed);
+        std::wstring expected = before;
+        for (const wchar_t* key = keys; *key; ++key) {
+            ASSERT_TRUE(postKey(window, *key));
+            expected += static_cast<wchar_t>(towlower(*key));
+        }
+        ASSERT_TRUE(waitForPostedMessages(label));  // any window of the thread will do
+        EXPECT_EQ(windowText(typed), expected);
+        EXPECT_EQ(windowText(label), L"key " + std::to_wstring(keys[wcslen(keys) - 1]));
+    }
+    EXPECT_TRUE(IsWindowVisible(window));  // the marker leaves no trace
 }
 
 TEST_F(E2eDriverWindow, RealKeysCarryModifierState) {
