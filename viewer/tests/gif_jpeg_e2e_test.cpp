@@ -155,7 +155,8 @@ TEST(OvelaDecoders, CutJpegWarnsOnceThenShowsThePicture) {
     ASSERT_TRUE(answerMessageBox(box, IDOK));
     ASSERT_NE(waitForMainWindow(ovela), nullptr);
     EXPECT_TRUE(clientEquals(ovela.window, jpegCapture(reference)));
-    EXPECT_TRUE(waitForDialog(ovela.process.processId, L"JPEG Error", nullptr, 300) == nullptr);  // only once
+    // A second warning would have come while decoding, before the picture could show.
+    EXPECT_TRUE(findWindows(ovela.process.processId, {L"#32770", L"JPEG Error"}).empty());
     std::remove(path.c_str());
 }
 

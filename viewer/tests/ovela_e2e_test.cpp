@@ -84,8 +84,6 @@ bool clientEquals(HWND window, const Capture& expected) {
 }
 
 // Lets a posted message that should change nothing be handled before looking.
-void settle() { Sleep(300); }
-
 TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
     Ovela ovela;
     ASSERT_TRUE(startOvela(ovela, L""));
@@ -115,8 +113,8 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
     EXPECT_TRUE(isSetupPanel(ovela.window));
 
     // The arrow keys have no folder to step through.
-    postKey(ovela.window, VK_RIGHT);
-    settle();
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(waitForPostedMessages(ovela.window));
     EXPECT_EQ(windowText(ovela.window), L"Ovela");
     EXPECT_TRUE(isSetupPanel(ovela.window));
 }
@@ -265,9 +263,9 @@ TEST(OvelaFolder, OnePictureDoesNotStep) {
     ASSERT_TRUE(writeFileBytes(folder.file(L"only.bmp"), bmpFile(64, 48, solid(rgb(0, 128, 0)))));
     Ovela ovela;
     ASSERT_TRUE(startOvela(ovela, folder.file(L"only.bmp")));
-    postKey(ovela.window, VK_RIGHT);
-    postKey(ovela.window, VK_LEFT);
-    settle();
+    ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
+    ASSERT_TRUE(postKey(ovela.window, VK_LEFT));
+    ASSERT_TRUE(waitForPostedMessages(ovela.window));
     EXPECT_EQ(windowText(ovela.window), L"Ovela");
     expectWindowAt(ovela.window, 480, 360, 64, 48);
 }
@@ -297,7 +295,7 @@ TEST(OvelaDrop, ShowsTheDroppedPictureAndStepsThroughItsFolder) {
     // A name that cannot be opened changes nothing shown, but its folder's list has no current
     // entry, so Right starts again at the first one.
     ASSERT_TRUE(dropFiles(ovela.window, {second.file(L"missing.bmp")}));
-    settle();
+    ASSERT_TRUE(waitForPostedMessages(ovela.window));
     EXPECT_EQ(windowText(ovela.window), second.file(L"y.bmp"));
     expectWindowAt(ovela.window, 487, 354, 50, 60);
     ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
@@ -363,7 +361,8 @@ protected:
         ASSERT_TRUE(answerMessageBox(box, answer));
         ASSERT_TRUE(waitForWindowGone(box));
         if (answer != IDOK) {
-            settle();
+            // A report would open before the window takes its next posted message.
+            ASSERT_TRUE(waitForPostedMessages(ovela.window));
             EXPECT_TRUE(dialogsOf(ovela.process.processId, ovela.window).empty());
             return;
         }

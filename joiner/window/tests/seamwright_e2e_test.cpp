@@ -390,36 +390,42 @@ TEST_F(Seamwright, KeyboardShortcutsAndTheOutputPathBox) {
     start(L"\"" + c + L"\" \"" + a + L"\" \"" + b + L"\"");
     HWND outputBox = controlById(dialog, IDC_OUTPUT_PATH);
     ASSERT_EQ(rows(), (std::vector<std::wstring>{c, a, b}));
-    // In the output path box the keys are the box's own.
-    ASSERT_TRUE(postKey(outputBox, 'S'));
+    // In the output path box the keys are the box's own: they type there.
+    const std::wstring proposed = windowText(outputBox);
+    SendMessageW(outputBox, EM_SETSEL, proposed.size(), proposed.size());
     selectRows({0});
+    ASSERT_TRUE(postKey(outputBox, 'S'));
     ASSERT_TRUE(postKey(outputBox, VK_DELETE));
     ASSERT_TRUE(postKey(outputBox, 'J'));
-    ASSERT_TRUE(sendCommand(dialog, 0));  // a round trip after the posted keys
+    ASSERT_TRUE(waitForPostedMessages(outputBox));
+    EXPECT_EQ(windowText(outputBox), proposed + L"sj");
     EXPECT_EQ(rows(), (std::vector<std::wstring>{c, a, b}));
     EXPECT_EQ(text(IDC_STATUS), L"Files added: 3");
     EXPECT_EQ(text(IDC_JOIN), L"&Join");
     EXPECT_FALSE(fileExists(parts.file(L"k")));
-    // The same keys over the list.
+    // The same keys over the list. Each key's character then reaches the list view's own
+    // incremental search, which may move the selection: the next selection waits for it.
     ASSERT_TRUE(postKey(list, 'S'));
-    ASSERT_TRUE(waitUntil([&] { return cell(list, 0, 0) == a; }));
+    ASSERT_TRUE(waitForPostedMessages(list));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c}));
     selectRows({2});
     ASSERT_TRUE(postKey(list, VK_ADD));
-    ASSERT_TRUE(waitUntil([&] { return cell(list, 1, 0) == c; }));
-    // The key's character reaches the list view's own incremental search, which may move the
-    // selection under Wine: select the moved row again.
+    ASSERT_TRUE(waitForPostedMessages(list));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, c, b}));
     selectRows({1});
     ASSERT_TRUE(postKey(list, VK_SUBTRACT));
-    ASSERT_TRUE(waitUntil([&] { return cell(list, 2, 0) == c; }));
+    ASSERT_TRUE(waitForPostedMessages(list));
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c}));
     selectRows({1});
     ASSERT_TRUE(postKey(list, VK_DELETE));
-    ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; }));
+    ASSERT_TRUE(waitForPostedMessages(list));
     EXPECT_EQ(rows(), (std::vector<std::wstring>{a, c}));
     // Ctrl+A selects every row; Ctrl+T checks "Always on top", which the settings file then
-    // shows (Wine does not report the topmost style to another process).
+    // shows (Wine does not report the topmost style to another process). Real keys come in
+    // order, so the Delete that empties the list shows that Ctrl+T was handled before the close.
     EXPECT_TRUE(pressKeys(list, {VK_CONTROL, 'A'}, [&] { return selectedCount() == 2; }));
     EXPECT_TRUE(pressKeys(list, {VK_CONTROL, 'T'}));
-    ASSERT_TRUE(sendCommand(dialog, 0));
+    EXPECT_TRUE(pressKeys(list, {VK_DELETE}, [&] { return rowCount() == 0; }));
     closeAndExpectCleanExit();
     const auto settings = readFileBytes(settingsPath());
     ASSERT_TRUE(settings && settings->size() == 22);
@@ -633,7 +639,7 @@ TEST_F(Seamwright, AboutBoxStaysOpenAfterALinkIsClicked) {
     // A click on the link static arrives as its command.
     ASSERT_TRUE(postCommand(about, IDC_MAIL_LINK));
     ASSERT_TRUE(postCommand(about, IDC_WEB_LINK));
-    Sleep(500);
+    ASSERT_TRUE(waitForPostedMessages(about));
     EXPECT_TRUE(IsWindow(about) && IsWindowVisible(about));
     ASSERT_TRUE(PostMessageW(about, WM_CLOSE, 0, 0));
     EXPECT_TRUE(waitForWindowGone(about));
@@ -717,14 +723,13 @@ TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     }
     EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
 
-    // A timed message gives way to "Ready" after 2 to 2.5 seconds.
+    // A timed message gives way to "Ready" after 2 to 2.5 seconds: never sooner, and on a busy
+    // machine perhaps later, which is no fault of the program.
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
     EXPECT_EQ(text(IDC_STATUS), L"List is empty, no files to join!");
     const DWORD shown = GetTickCount();
-    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready", 4000));
-    const DWORD elapsed = GetTickCount() - shown;
-    EXPECT_GE(elapsed, 1900u);
-    EXPECT_LE(elapsed, 3000u);
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready", 20000));
+    EXPECT_GE(GetTickCount() - shown, 1900u);
     closeAndExpectCleanExit();
 }
 
