@@ -3,6 +3,9 @@
 #include <e2e_driver.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
+#include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,22 +47,73 @@ bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -
     filter.className = boxClass;
     box.window = e2e::waitForWindow(box.process.processId, filter);
     if (!box.window) return false;
-    // The box shows before its controls exist and drops input that arrives before its loop runs,
-    // as a user's early clicks are: wait for the last button, a round trip, and a moment more.
+    // The box shows before its controls exist: wait for the last button.
     const int buttons = static_cast<int>(
         splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine("promptel " + utf8(arguments))).buttons).size());
-    if (!e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; })) return false;
-    DWORD_PTR ignored = 0;
-    if (!SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored)) return false;
-    Sleep(200);
-    return true;
+    return e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; });
 }
 
 HWND button(const RunningBox& box, int k) { return e2e::controlById(box.window, k); }
 
 std::optional<DWORD> exitCodeOf(const RunningBox& box) { return e2e::waitForExit(box.process, 10000); }
 
+bool ended(const RunningBox& box) { return !e2e::isRunning(box.process); }
+
+// The number a countdown label "Go (N)" shows; -1 without one.
+int secondsOn(HWND button) {
+    const std::wstring label = e2e::windowText(button);
+    const size_t open = label.find(L'(');
+    if (open == std::wstring::npos || open + 1 >= label.size() || !iswdigit(label[open + 1])) return -1;
+    return static_cast<int>(std::wcstol(label.c_str() + open + 1, nullptr, 10));
+}
+
 bool hasDefaultStyle(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0; }
+
+// The box drops input that arrives before its loop runs, as it drops a user's early keys, and a
+// test cannot see when the loop starts. So input whose effect a test needs is repeated until the
+// effect shows; a posted key again only once the one before it has been handled or dropped.
+bool postKeyUntil(const RunningBox& box, UINT key, const std::function<bool()>& effect) {
+    return e2e::waitUntil([&] {
+        if (effect()) return true;
+        e2e::postKey(box.window, key);
+        e2e::waitForPostedMessages(box.window);
+        return effect();
+    }, 30000);
+}
+
+bool postKeyUntilEnded(const RunningBox& box, UINT key) {
+    return postKeyUntil(box, key, [&] { return ended(box); });
+}
+
+// Tab moves the highlight to `highlighted`; once it has, the loop runs and takes every input.
+bool tabUntilHighlighted(const RunningBox& box, int highlighted) {
+    return postKeyUntil(box, VK_TAB, [&] { return hasDefaultStyle(button(box, highlighted)); });
+}
+
+bool closeUntilEnded(const RunningBox& box) {
+    return e2e::waitUntil([&] {
+        PostMessageW(box.window, WM_CLOSE, 0, 0);
+        return e2e::waitForExit(box.process, 500).has_value();
+    }, 30000);
+}
+
+// Real input waits in the system's input queue, which no posted marker follows: a press is
+// repeated when the box still runs a while after it, which only a dropped press leaves so.
+bool pressUntilEnded(const RunningBox& box, const std::vector<WORD>& keys) {
+    return e2e::waitUntil([&] {
+        return ended(box) || e2e::pressKeys(box.window, keys, [&] { return ended(box); }, 2000);
+    }, 30000);
+}
+
+bool clickUntilEnded(const RunningBox& box, int k) {
+    const POINT centre = e2e::centreOnScreen(button(box, k));
+    return e2e::waitUntil([&] {
+        if (ended(box)) return true;
+        e2e::bringToForeground(box.window);
+        e2e::clickAt(centre);
+        return e2e::waitForExit(box.process, 2000).has_value();
+    }, 30000);
+}
 
 RECT rectInClient(HWND window, HWND control) {
     RECT rect{};
@@ -73,34 +127,44 @@ TEST(PromptelE2E, ClickOnButtonEndsWithItsNumber) {
         SCOPED_TRACE(k);
         RunningBox box;
         ASSERT_TRUE(openBox(box, L"\"Pick\" \"Which one?\" \"One;Two;Three\""));
-        ASSERT_TRUE(e2e::bringToForeground(box.window));
-        ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, k))));
+        ASSERT_TRUE(clickUntilEnded(box, k));
         EXPECT_EQ(exitCodeOf(box), static_cast<DWORD>(k));
     }
 }
 
 TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
+    constexpr int ends = -1, staysAsItIs = 0;
+    struct Step {
+        UINT key;
+        int highlighted;  // the button highlighted after the key, or ends, or staysAsItIs
+    };
     struct Case {
         const char* name;
         const wchar_t* options;
-        std::vector<UINT> keys;  // posted to the focused button's window
+        std::vector<Step> keys;  // posted to the box
         DWORD exitCode;
     };
+    // The countdown label ticking shows that the loop runs: from then on no key is dropped.
     const Case cases[] = {
-        {"Enter on the default button", L"", {VK_RETURN}, 1},
-        {"Enter on another default button", L"/DB=2", {VK_RETURN}, 2},
-        {"Tab then Enter", L"/DB=2", {VK_TAB, VK_RETURN}, 3},
-        {"Tab wraps to the first", L"/DB=3", {VK_TAB, VK_RETURN}, 1},
-        {"Escape", L"/DB=2", {VK_ESCAPE}, 0},
-        {"no default: Enter does nothing, Tab goes to the first", L"/DB=0", {VK_RETURN, VK_TAB, VK_RETURN}, 1},
+        {"Enter on the default button", L"", {{VK_RETURN, ends}}, 1},
+        {"Enter on another default button", L"/DB=2", {{VK_RETURN, ends}}, 2},
+        {"Tab then Enter", L"/DB=2", {{VK_TAB, 3}, {VK_RETURN, ends}}, 3},
+        {"Tab wraps to the first", L"/DB=3", {{VK_TAB, 1}, {VK_RETURN, ends}}, 1},
+        {"Escape", L"/DB=2", {{VK_ESCAPE, ends}}, 0},
+        {"no default: Enter does nothing, Tab goes to the first", L"/DB=0",
+         {{VK_RETURN, staysAsItIs}, {VK_TAB, 1}, {VK_RETURN, ends}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunningBox box;
-        ASSERT_TRUE(openBox(box, std::wstring(L"\"Keys\" \"Press one\" \"A;B;C\" ") + c.options));
-        for (UINT key : c.keys) {
-            ASSERT_TRUE(e2e::postKey(box.window, key));
-            Sleep(100);
+        ASSERT_TRUE(openBox(box, std::wstring(L"\"Keys\" \"Press one\" \"A ($);B;C\" /TM=60 ") + c.options));
+        ASSERT_TRUE(e2e::waitForText(button(box, 1), L"A (59)", 10000));
+        for (const Step& step : c.keys) {
+            ASSERT_TRUE(e2e::postKey(box.window, step.key));
+            if (step.highlighted == ends) break;
+            ASSERT_TRUE(e2e::waitForPostedMessages(box.window));
+            if (step.highlighted > 0) EXPECT_TRUE(hasDefaultStyle(button(box, step.highlighted)));
+            EXPECT_FALSE(ended(box));
         }
         EXPECT_EQ(exitCodeOf(box), c.exitCode);
     }
@@ -111,10 +175,10 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
 TEST(PromptelE2E, RealSpaceNeverClicks) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Keys\" \"Press one\" \"A;B;C\" /DB=2"));
-    ASSERT_TRUE(e2e::pressKeys(button(box, 2), {VK_SPACE}));
-    Sleep(300);
-    EXPECT_TRUE(e2e::isRunning(box.process));
-    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_ESCAPE}, [&] { return !e2e::isRunning(box.process); }));
+    ASSERT_TRUE(tabUntilHighlighted(box, 3));
+    // Real keys arrive in order: a Space that clicked would end the box with 3 before Escape.
+    ASSERT_TRUE(e2e::pressKeys(button(box, 3), {VK_SPACE}));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_ESCAPE}, [&] { return ended(box); }));
     EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
@@ -159,23 +223,24 @@ TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Keys\" \"Press one\" \"A;B;C\""));
     // The default button has the focus from the start; the style follows the focus once it moves.
+    ASSERT_TRUE(tabUntilHighlighted(box, 2));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 1)));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_SHIFT, VK_TAB}, [&] { return hasDefaultStyle(button(box, 1)); }));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 2)));
+    EXPECT_FALSE(hasDefaultStyle(button(box, 3)));
     ASSERT_TRUE(e2e::pressKeys(box.window, {VK_SHIFT, VK_TAB}, [&] { return hasDefaultStyle(button(box, 3)); }));
     EXPECT_FALSE(hasDefaultStyle(button(box, 1)));
-    EXPECT_FALSE(hasDefaultStyle(button(box, 2)));
-    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_SHIFT, VK_TAB}, [&] { return hasDefaultStyle(button(box, 2)); }));
-    EXPECT_FALSE(hasDefaultStyle(button(box, 3)));
-    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}));
-    EXPECT_EQ(exitCodeOf(box), 2u);
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return ended(box); }));
+    EXPECT_EQ(exitCodeOf(box), 3u);
 }
 
 TEST(PromptelE2E, FocusComesBackAfterDeactivation) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Focus\" \"Away and back\" \"A;B;C\""));
-    ASSERT_TRUE(e2e::postKey(box.window, VK_TAB));
-    ASSERT_TRUE(e2e::waitUntil([&] { return hasDefaultStyle(button(box, 2)); }));
+    ASSERT_TRUE(tabUntilHighlighted(box, 2));
     ASSERT_TRUE(e2e::bringToForeground(e2e::ownerOf(box.window)));
     ASSERT_TRUE(e2e::bringToForeground(box.window));
-    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return !e2e::isRunning(box.process); }));
+    ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return ended(box); }));
     EXPECT_EQ(exitCodeOf(box), 2u);
 }
 
@@ -193,19 +258,21 @@ TEST(PromptelE2E, ClosingTheConsoleEndsWithoutABoxResult) {
 TEST(PromptelE2E, CloseRequestEndsWithZero) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
-    ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(closeUntilEnded(box));
     EXPECT_EQ(exitCodeOf(box), 0u);
 
     // Sent from another process, the close is handled while the loop waits for a posted message.
+    // Once a Tab has moved the highlight the loop runs, so one sent close must end the box.
     RunningBox sent;
     ASSERT_TRUE(openBox(sent, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
+    ASSERT_TRUE(tabUntilHighlighted(sent, 1));
     DWORD_PTR ignored = 0;
     ASSERT_TRUE(SendMessageTimeoutW(sent.window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored));
-    EXPECT_EQ(e2e::waitForExit(sent.process, 3000), 0u);
+    EXPECT_EQ(exitCodeOf(sent), 0u);
 
     RunningBox altF4;
     ASSERT_TRUE(openBox(altF4, L"\"Close\" \"Close me\" \"A;B\" /DB=2"));
-    ASSERT_TRUE(e2e::pressKeys(altF4.window, {VK_MENU, VK_F4}, [&] { return !e2e::isRunning(altF4.process); }));
+    ASSERT_TRUE(pressUntilEnded(altF4, {VK_MENU, VK_F4}));
     EXPECT_EQ(exitCodeOf(altF4), 0u);
 }
 
@@ -250,20 +317,23 @@ TEST(PromptelE2E, CountdownLabelTicksAndLosesItsNumberOnActivity) {
         RunningBox box;
         ASSERT_TRUE(openBox(box, L"\"Wait\" \"Counting\" \"Go ($);Stop\" /TM=30"));
         HWND go = button(box, 1);
-        EXPECT_EQ(e2e::windowText(go), L"Go (30)");
-        ASSERT_TRUE(e2e::waitForText(go, L"Go (29)", 3000));
-        ASSERT_TRUE(e2e::waitForText(go, L"Go (28)", 3000));
+        // The label starts at 30; a busy machine may show the first tick before the first look.
+        const int first = secondsOn(go);
+        EXPECT_TRUE(first == 30 || first == 29) << first;
+        ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == first - 2; }, 10000));
         HWND target = c.message == WM_KEYDOWN || c.message == WM_SYSKEYDOWN ? go : box.window;
         ASSERT_TRUE(PostMessageW(target, c.message, c.wParam, 0));
         if (c.stops) {
-            ASSERT_TRUE(e2e::waitForText(go, L"Go ()", 2000));
-            Sleep(1300);
+            ASSERT_TRUE(e2e::waitForText(go, L"Go ()", 10000));
+            Sleep(1300);  // longer than a tick: a countdown still running would show a number again
             EXPECT_EQ(e2e::windowText(go), L"Go ()");
         } else {
-            ASSERT_TRUE(e2e::waitForText(go, L"Go (27)", 3000));
+            ASSERT_TRUE(e2e::waitForPostedMessages(box.window));
+            const int handled = secondsOn(go);
+            ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == handled - 1; }, 10000));
         }
         EXPECT_TRUE(e2e::isRunning(box.process));
-        ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+        ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
         EXPECT_EQ(exitCodeOf(box), 0u);
     }
 }
@@ -295,8 +365,7 @@ TEST(PromptelE2E, ComplaintsAndUsageEndWith255) {
         } else {
             EXPECT_EQ(text, c.text);
         }
-        ASSERT_TRUE(e2e::bringToForeground(box.window));
-        ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, 1))));
+        ASSERT_TRUE(clickUntilEnded(box, 1));
         EXPECT_EQ(exitCodeOf(box), 255u);
     }
 }
@@ -331,10 +400,9 @@ TEST(PromptelE2E, WideTitleTextAndButtons) {
             EXPECT_EQ(e2e::windowText(button(box, static_cast<int>(k + 1))), c.labels[k]) << "button " << k + 1;
         EXPECT_EQ(button(box, static_cast<int>(c.labels.size() + 1)), nullptr);
         if (c.press > 0) {
-            ASSERT_TRUE(e2e::bringToForeground(box.window));
-            ASSERT_TRUE(e2e::clickAt(e2e::centreOnScreen(button(box, c.press))));
+            ASSERT_TRUE(clickUntilEnded(box, c.press));
         } else {
-            ASSERT_TRUE(e2e::pressKeys(box.window, {VK_RETURN}, [&] { return !e2e::isRunning(box.process); }));
+            ASSERT_TRUE(pressUntilEnded(box, {VK_RETURN}));
         }
         EXPECT_EQ(exitCodeOf(box), c.exitCode);
     }
@@ -362,7 +430,7 @@ TEST(PromptelE2E, TextAlignmentOnTheStaticControl) {
         HWND text = e2e::controlById(box.window, 0);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(text, GWL_STYLE)) & SS_TYPEMASK, c.alignment);
-        ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0));
+        ASSERT_TRUE(closeUntilEnded(box));
         EXPECT_EQ(exitCodeOf(box), c.exitCode);
     }
 }
@@ -471,7 +539,7 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         EXPECT_EQ(now.top, shiftedTop(first.y, area.growth));
         EXPECT_EQ(now.right - now.left, first.width);
 
-        ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+        ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
         EXPECT_EQ(exitCodeOf(box), 0u);
     }
 }
@@ -493,7 +561,7 @@ TEST(PromptelE2E, TextTallerThanTheScreenPushesTheTopAboveIt) {
     RECT now{};
     ASSERT_TRUE(e2e::waitUntil([&] { return GetWindowRect(box.window, &now) && now.top == expectedTop; }))
         << "top " << now.top << ", expected " << expectedTop;
-    ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+    ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
     EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
@@ -515,7 +583,7 @@ TEST(PromptelE2E, HostileSizesNeverHang) {
         RunningBox box;
         ASSERT_TRUE(openBox(box, std::wstring(L"\"Sizes\" \"A long line that never fits a narrow box^second\" \"A;B\" ") + options));
         // A close request, since a box pushed far off the screen need not be the active window.
-        ASSERT_TRUE(PostMessageW(box.window, WM_CLOSE, 0, 0) || !IsWindow(box.window));
+        ASSERT_TRUE(closeUntilEnded(box));
         const std::optional<DWORD> code = exitCodeOf(box);
         ASSERT_TRUE(code.has_value());
         EXPECT_TRUE(*code == 0 || *code == 1) << *code;  // closed, or a countdown that ended first
@@ -532,7 +600,7 @@ TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
     // Around the text and inside the text control.
     EXPECT_EQ(e2e::pixelAt(capture, capture.width - 3, capture.height - 3), e2e::rgb(255, 0, 0));
     EXPECT_EQ(e2e::pixelAt(capture, 20, 20), e2e::rgb(255, 0, 0));
-    ASSERT_TRUE(e2e::postKey(box.window, VK_ESCAPE));
+    ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
     EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
