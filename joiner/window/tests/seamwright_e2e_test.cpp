@@ -754,6 +754,8 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     // join then waits in the pipe's read.
     HWND progress = controlById(dialog, IDC_PROGRESS);
     ASSERT_TRUE(waitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) == 1000; }));
+    // The progress is shown before its block is written.
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(output) == std::optional<std::string>("first"); }));
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));  // Stop
     pipe.finish("-block");                       // the block read after the stop is not written
     EXPECT_TRUE(waitForJoinEnd());
@@ -910,12 +912,14 @@ bool captureControl(HWND dialog, int id, Capture& capture) {
 
 TEST_F(Seamwright, HashGroupTogglePaintsTheMovedControls) {
     start();
-    // The window has painted once its status line shows text.
-    Capture status, join;
+    ASSERT_TRUE(bringToForeground(dialog));
+    // The window has painted, active, once its status line shows text and the look holds still.
+    Capture status, join, again;
     ASSERT_TRUE(waitUntil([&] {
-        return captureControl(dialog, IDC_STATUS, status) && countPixels(status, rgb(0, 0, 0), 60) > 20;
+        return captureControl(dialog, IDC_STATUS, status) && countPixels(status, rgb(0, 0, 0), 60) > 20 &&
+               captureControl(dialog, IDC_JOIN, join) && (Sleep(100), true) &&
+               captureControl(dialog, IDC_JOIN, again) && countDifferentPixels(join, again, 8) == 0;
     }));
-    ASSERT_TRUE(captureControl(dialog, IDC_JOIN, join));
     ASSERT_GT(countPixels(join, rgb(0, 0, 0), 60), 10u);
     for (const char* step : {"group shown", "group hidden"}) {
         SCOPED_TRACE(step);
