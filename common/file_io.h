@@ -24,6 +24,8 @@ std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length);
 // Bytes written; fewer than length (or -1) means the write failed.
 std::int64_t writeFileBlock(FileHandle file, const void* buffer, std::uint32_t length);
 bool seekFileToEnd(FileHandle file);
+// Cuts an open file (write access) back to length bytes and leaves the position there.
+bool truncateFileAt(FileHandle file, std::uint64_t length);
 // Size of an open file, or -1.
 std::int64_t fileSizeOf(FileHandle file);
 // Closing reports whether the system accepted everything written through the handle.
@@ -45,6 +47,8 @@ struct FileOps {
     std::int64_t (*read)(FileHandle, void*, std::uint32_t) = readFileBlock;
     std::int64_t (*write)(FileHandle, const void*, std::uint32_t) = writeFileBlock;
     bool (*seekToEnd)(FileHandle) = seekFileToEnd;
+    std::int64_t (*size)(FileHandle) = fileSizeOf;
+    bool (*truncate)(FileHandle, std::uint64_t) = truncateFileAt;
     bool (*close)(FileHandle) = closeFile;
     bool (*exists)(const std::wstring&) = pathExists;
     bool (*identity)(const std::wstring&, FileIdentity&) = fileIdentityOf;

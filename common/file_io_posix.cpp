@@ -62,6 +62,13 @@ std::int64_t writeFileBlock(FileHandle file, const void* buffer, std::uint32_t l
 
 bool seekFileToEnd(FileHandle file) { return ::lseek(static_cast<int>(file), 0, SEEK_END) >= 0; }
 
+bool truncateFileAt(FileHandle file, std::uint64_t length) {
+    if (length > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    const int descriptor = static_cast<int>(file);
+    const off_t at = static_cast<off_t>(length);
+    return ::ftruncate(descriptor, at) == 0 && ::lseek(descriptor, at, SEEK_SET) == at;
+}
+
 std::int64_t fileSizeOf(FileHandle file) {
     struct stat info {};
     if (::fstat(static_cast<int>(file), &info) != 0) return -1;

@@ -45,6 +45,13 @@ bool seekFileToEnd(FileHandle file) {
     return SetFilePointerEx(asHandle(file), zero, nullptr, FILE_END) != 0;
 }
 
+bool truncateFileAt(FileHandle file, std::uint64_t length) {
+    if (length > static_cast<std::uint64_t>(INT64_MAX)) return false;
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(asHandle(file), position, nullptr, FILE_BEGIN) && SetEndOfFile(asHandle(file));
+}
+
 std::int64_t fileSizeOf(FileHandle file) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(asHandle(file), &size)) return -1;

@@ -5,6 +5,7 @@
 //   e2e_target hang             never ends
 //   e2e_target console          exit code 1 if the process has a console window, else 0
 //   e2e_target cwd              writes its working directory (UTF-16) to cwd.txt there
+//   e2e_target record PATH      writes PATH (UTF-16) to PATH.opened: a program a file type opens with
 #include <windows.h>
 #include <shellapi.h>
 
@@ -153,6 +154,16 @@ int writeWorkingDirectory() {
     return 0;
 }
 
+int recordArgument(const std::wstring& path) {
+    HANDLE file = CreateFileW((path + L".opened").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 4;
+    DWORD written = 0;
+    WriteFile(file, path.data(), static_cast<DWORD>(path.size() * sizeof(wchar_t)), &written, nullptr);
+    CloseHandle(file);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -163,5 +174,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc >= 2 && std::wcscmp(argv[1], L"console") == 0) return GetConsoleWindow() ? 1 : 0;
     if (argc >= 2 && std::wcscmp(argv[1], L"cwd") == 0) return writeWorkingDirectory();
+    if (argc >= 3 && std::wcscmp(argv[1], L"record") == 0) return recordArgument(argv[2]);
     return runWindow(GetModuleHandleW(nullptr));
 }

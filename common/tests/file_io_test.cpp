@@ -69,6 +69,24 @@ TEST_F(FileIoTest, ReadWriteOpenStartsAtZeroAndAppendsAfterSeekToEnd) {
     EXPECT_EQ(readText("a.bin"), "abcde");
 }
 
+TEST_F(FileIoTest, TruncateCutsBackAndWritesGoOnFromThere) {
+    writeText("a.bin", "abcdef");
+    FileHandle file = openFileForReadWrite(path("a.bin"));
+    ASSERT_NE(file, InvalidFile);
+    ASSERT_TRUE(seekFileToEnd(file));
+    EXPECT_TRUE(truncateFileAt(file, 2));
+    EXPECT_EQ(fileSizeOf(file), 2);
+    EXPECT_EQ(writeFileBlock(file, "Z", 1), 1);
+    EXPECT_FALSE(truncateFileAt(file, UINT64_MAX));
+    EXPECT_TRUE(closeFile(file));
+    EXPECT_EQ(readText("a.bin"), "abZ");
+    // A handle without write access cannot cut.
+    file = openFileForReading(path("a.bin"));
+    EXPECT_FALSE(truncateFileAt(file, 0));
+    closeFile(file);
+    EXPECT_EQ(readText("a.bin"), "abZ");
+}
+
 TEST_F(FileIoTest, MissingFilesAndFoldersDoNotOpen) {
     EXPECT_EQ(openFileForReading(path("missing")), InvalidFile);
     EXPECT_EQ(openFileForReadWrite(path("missing")), InvalidFile);
@@ -118,6 +136,7 @@ TEST(FileOpsRecord, DefaultsAreThePlatformFunctions) {
     EXPECT_EQ(ops.openForReading, &openFileForReading);
     EXPECT_EQ(ops.write, &writeFileBlock);
     EXPECT_EQ(ops.remove, &deleteFileAt);
+    EXPECT_EQ(ops.truncate, &truncateFileAt);
 }
 
 }  // namespace

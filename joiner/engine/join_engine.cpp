@@ -15,6 +15,7 @@ const wchar_t* const TextReadFailed = L"File read failed!";
 const wchar_t* const TextOutputIsPart = L"Output file is one of the parts to join!";
 const wchar_t* const TextFirstRepeated = L"The first file is in the list again as a later part!";
 const wchar_t* const TextNoMemory = L"Not enough memory to join!";
+const wchar_t* const TextFirstNotCutBack = L"First file could not be cut back to its old size!";
 
 // An open file that is closed on every way out.
 struct OpenFile {
@@ -72,6 +73,29 @@ bool isAmongParts(const JoinState& state, const std::wstring& target, const Part
     return false;
 }
 
+// An append that ends by a stop or a failure cuts the first file back to its length before the
+// join: kept, the appended bytes no longer match its set, and joining the list again repeats them.
+struct AppendUndo {
+    JoinState& state;
+    OpenFile& output;
+    const std::wstring& path;
+    std::int64_t length = -1;  // none: nothing to cut back (not appending yet, or the join succeeded)
+
+    AppendUndo(JoinState& join, OpenFile& file, const std::wstring& firstPath)
+        : state(join), output(file), path(firstPath) {}
+    AppendUndo(const AppendUndo&) = delete;
+    AppendUndo& operator=(const AppendUndo&) = delete;
+    ~AppendUndo() {
+        if (length < 0) return;
+        const FileOps& files = *state.files;
+        // A close that reported a lost write has already given up the handle.
+        if (!output.valid()) output.handle = files.openForReadWrite(path);
+        if (!output.valid() || !files.truncate(output.handle, static_cast<std::uint64_t>(length))) {
+            fail(state, TextFirstNotCutBack);
+        }
+    }
+};
+
 }  // namespace
 
 std::wstring folderSelectParameters(const std::wstring& outputPath) {
@@ -121,6 +145,7 @@ bool runJoin(JoinState& state) {
 
     std::wstring outputPath;
     OpenFile output(files, InvalidFile);
+    AppendUndo undo(state, output, outputPath);
     PartNode* firstToRead = nullptr;
     if (append) {
         PartEntry& first = parts.first->entry;
@@ -149,11 +174,13 @@ bool runJoin(JoinState& state) {
             }
         }
         // Without the end position the parts would overwrite the first file's own content.
-        if (!files.seekToEnd(output.handle)) {
+        const std::int64_t firstLength = files.size(output.handle);
+        if (firstLength < 0 || !files.seekToEnd(output.handle)) {
             fail(state, TextCannotOpen);
             first.status = PartStatus::CannotOpenForWriting;
             return false;
         }
+        undo.length = firstLength;
         firstToRead = parts.first->next;
     } else {
         outputPath = window.readOutputPath();
@@ -238,6 +265,7 @@ bool runJoin(JoinState& state) {
         fail(state, TextWriteFailed);
         return false;
     }
+    undo.length = -1;
 
     if (hashes.crcActive) window.setCrcText(widen(crc32Text(hashes.crc)));
     if (hashes.md5Active) window.setMd5Text(widen(md5FinalText(hashes.md5)));
@@ -266,6 +294,7 @@ void joinThreadMain(void* argument) {
     window.setControlsIdle(false);
     window.setStatusText(L"Joining...");
     const bool closeWindow = runJoin(state);
+    state.joinEnding = true;
     window.redrawList();
     window.setTaskbarState(TaskbarState::NoProgress);
     window.setControlsIdle(true);
@@ -276,11 +305,13 @@ void joinThreadMain(void* argument) {
 
 void startJoin(JoinState& state) {
     JoinWindowOps& window = state.window;
-    window.setTaskbarState(TaskbarState::Indeterminate);
     if (state.joinRunning) {
+        if (state.joinEnding) return;
+        window.setTaskbarState(TaskbarState::Indeterminate);
         state.stopRequested = true;
         return;
     }
+    window.setTaskbarState(TaskbarState::Indeterminate);
     releaseJoinThread(state);
     const std::uint32_t count = state.parts ? state.parts->count : 0;
     if (count == 0) {
@@ -289,6 +320,7 @@ void startJoin(JoinState& state) {
         window.showStatus(L"You have only one file in list!", StatusRed, true);
     } else {
         state.stopRequested = false;
+        state.joinEnding = false;
         state.joinRunning = true;
         state.workerThread = state.startThread(joinThreadMain, &state);
         if (state.workerThread) return;

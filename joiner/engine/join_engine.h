@@ -22,6 +22,9 @@ struct JoinState {
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     std::atomic<bool> joinRunning{false};
     std::atomic<bool> stopRequested{false};
+    // Set by the worker once its join is over and it is putting the window back: a Stop then has
+    // nothing to stop, and must not undo the taskbar state the worker has just reset.
+    std::atomic<bool> joinEnding{false};
     WorkerThread* workerThread = nullptr;
 };
 

@@ -31,9 +31,7 @@ WNDPROC replaceProc(HWND link) {
     return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
 }
 
-void openLink(const wchar_t* target) {
-    ShellExecuteW(joinerWindow.hwnd, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
-}
+void openLink(const wchar_t* target) { shellExecute(joinerWindow.hwnd, target); }
 
 INT_PTR CALLBACK aboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {

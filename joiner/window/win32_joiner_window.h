@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <atomic>
 #include <string>
 
 struct JoinerWindow {
@@ -36,6 +37,9 @@ struct JoinerWindow {
     JoinState join;
     WNDPROC listViewProc = nullptr;
     OutputPathMemory outputPath;  // savedOutputPath
+    // The worker's hand-off: the operation it waits on, and the event set when it has run.
+    std::atomic<const std::function<void()>*> queuedOperation{nullptr};
+    HANDLE operationDone = nullptr;
 
     // Tooltip tracking over the list view.
     bool tracking = false;
@@ -62,9 +66,17 @@ struct ProcessState {
 extern JoinerWindow joinerWindow;
 extern ProcessState processState;
 
-// Runs an operation on the window's thread and returns when it is done; from the window's own
-// thread it runs at once.
+// Worker hand-off (win32_worker_handoff.cpp). runOnWindowThread runs an operation on the window's
+// thread and returns when it is done; from the window's own thread it runs at once.
+void setUpWorkerHandoff(JoinerWindow& window);
 void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operation);
+// For the dialog procedure: true when message is the hand-off's, after running what was queued.
+bool runQueuedOperation(JoinerWindow& window, UINT message);
+
+// Shell calls (win32_shell_calls.cpp): false, and nothing done, inside a message sent from
+// another thread.
+bool shellExecute(HWND owner, const std::wstring& file, const std::wstring& parameters = {});
+bool recycleToBin(const std::wstring& nulSeparatedPaths);
 
 // Main dialog (win32_main_dialog.cpp).
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -14,12 +14,15 @@ const wchar_t* const ListTipText = L"List of input files";
 TTTOOLINFOW listTool(JoinerWindow& window, const wchar_t* text) {
     TTTOOLINFOW tool{};
     tool.cbSize = processState.toolInfoSize;
-    tool.uFlags = TTF_IDISHWND | TTF_TRACK;
+    // Absolute: the tip goes where TTM_TRACKPOSITION says, not beside the tool.
+    tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = window.hwnd;
     tool.uId = reinterpret_cast<UINT_PTR>(window.listView);
     tool.lpszText = const_cast<wchar_t*>(text);
     return tool;
 }
+
+void placeTip(JoinerWindow& window, LPARAM position);
 
 void onListMouseMove(JoinerWindow& window, LPARAM position) {
     if (!window.tracking) {
@@ -32,9 +35,14 @@ void onListMouseMove(JoinerWindow& window, LPARAM position) {
         TrackMouseEvent(&track);
         return;
     }
+    if (window.hoveredOnce) placeTip(window, position);
+}
+
+// The tip describes the row under the pointer and stands 10 pixels right of it and 20 above.
+void placeTip(JoinerWindow& window, LPARAM position) {
     const DWORD x = LOWORD(position);
     const DWORD y = HIWORD(position);
-    if (!window.hoveredOnce || (x == window.lastMouseX && y == window.lastMouseY)) return;
+    if (x == window.lastMouseX && y == window.lastMouseY) return;
     window.lastMouseX = x;
     window.lastMouseY = y;
     LVHITTESTINFO hit{};
@@ -60,6 +68,8 @@ LRESULT CALLBACK listViewSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         onListMouseMove(window, lParam);
         return 0;
     case WM_MOUSEHOVER:
+        // The first hover comes before any move has placed the tip.
+        placeTip(window, lParam);
         setTipShown(window, true);
         window.hoveredOnce = true;
         return 0;

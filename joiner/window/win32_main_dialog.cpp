@@ -10,8 +10,6 @@
 
 namespace {
 
-// Carries a std::function to the window's thread; lParam points to it.
-constexpr UINT WM_RUN_OPERATION = WM_APP + 1;
 constexpr UINT_PTR StatusTimer = 1;
 constexpr UINT StatusTimerPeriod = 500;
 
@@ -45,9 +43,7 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
     return FALSE;
 }
 
-void openPage(JoinerWindow& window, const wchar_t* page) {
-    ShellExecuteW(window.hwnd, nullptr, page, nullptr, nullptr, SW_SHOWNORMAL);
-}
+void openPage(JoinerWindow& window, const wchar_t* page) { shellExecute(window.hwnd, page); }
 
 std::wstring textOf(HWND control) {
     const int length = GetWindowTextLengthW(control);
@@ -72,15 +68,6 @@ HFONT createStatusFont() {
 }
 
 }  // namespace
-
-void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operation) {
-    if (!window.hwnd || GetWindowThreadProcessId(window.hwnd, nullptr) == GetCurrentThreadId()) {
-        operation();
-        return;
-    }
-    // A destroyed window takes nothing: the operation is dropped and the worker goes on.
-    SendMessageW(window.hwnd, WM_RUN_OPERATION, 0, reinterpret_cast<LPARAM>(&operation));
-}
 
 INT_PTR onListCommand(JoinerWindow& window, void (*command)(ListWindow& list)) {
     ListWindow list = listWindow(window);
@@ -108,10 +95,8 @@ INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return onClose(window);
     case WM_DESTROY:
         return onDestroy(window);
-    case WM_RUN_OPERATION:
-        (*reinterpret_cast<const std::function<void()>*>(lParam))();
-        return TRUE;
     }
+    if (runQueuedOperation(window, message)) return TRUE;
     if (processState.taskbarButtonMessage != 0 && message == processState.taskbarButtonMessage) {
         onTaskbarButtonCreated(window);
         return TRUE;
@@ -133,6 +118,7 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     window.md5Box = GetDlgItem(hwnd, IDC_MD5_BOX);
     window.join.parts = &window.parts;
     window.join.window = joinWindowOps(window);
+    setUpWorkerHandoff(window);
 
     window.icon = LoadIconW(window.instance, MAKEINTRESOURCEW(IDI_SEAMWRIGHT));
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon));
@@ -326,21 +312,11 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         });
         return answer;
     };
+    // The worker makes the shell calls itself: the window's thread would be inside our sent message.
     ops.shellOpen = [w](const std::wstring& file, const std::wstring& parameters) {
-        runOnWindowThread(*w, [&] {
-            ShellExecuteW(w->hwnd, nullptr, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
-                          SW_SHOWNORMAL);
-        });
+        shellExecute(w->hwnd, file, parameters);
     };
-    ops.recycleFiles = [w](const std::wstring& paths) {
-        runOnWindowThread(*w, [&] {
-            SHFILEOPSTRUCTW operation{};
-            operation.wFunc = FO_DELETE;
-            operation.pFrom = paths.c_str();
-            operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING;
-            SHFileOperationW(&operation);
-        });
-    };
+    ops.recycleFiles = [](const std::wstring& paths) { recycleToBin(paths); };
     return ops;
 }
 

@@ -58,7 +58,9 @@ void moveDown(JoinerWindow& window, int id, int by) {
     GetWindowRect(control, &place);
     POINT topLeft = {place.left, place.top};
     ScreenToClient(window.hwnd, &topLeft);
-    SetWindowPos(control, nullptr, topLeft.x, topLeft.y + by, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The window has just grown or shrunk under the control: copied old pixels would be stale.
+    SetWindowPos(control, nullptr, topLeft.x, topLeft.y + by, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
 }
 
 }  // namespace

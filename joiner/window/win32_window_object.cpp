@@ -65,6 +65,8 @@ void endWindowProcess(JoinerWindow& window, ProcessState& process) {
     window.outputPath.savedOutputPath.reset();
     window.tipText.clear();
     releaseJoinThread(window.join);
+    if (window.operationDone) CloseHandle(window.operationDone);
+    window.operationDone = nullptr;
     if (process.comInitialised) {
         if (process.taskbarList) process.taskbarList->Release();
         process.taskbarList = nullptr;

@@ -22,6 +22,7 @@ struct FaultPlan {
     int readErrorAfterBlocks = 0;       // ...after this many good blocks
     std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
     bool closeOutputFails = false;
+    bool truncateFails = false;
     std::map<FileHandle, std::wstring> openPaths;
     std::map<FileHandle, int> blocksRead;
     FileHandle output = InvalidFile;
@@ -69,6 +70,9 @@ FileOps faultyFiles() {
         bool ok = closeFile(file);
         return file == plan.output && plan.closeOutputFails ? false : ok;
     };
+    ops.truncate = [](FileHandle file, std::uint64_t length) {
+        return !plan.truncateFails && truncateFileAt(file, length);
+    };
     ops.remove = [](const std::wstring& path) {
         plan.removed.push_back(path);
         return deleteFileAt(path);
@@ -97,6 +101,7 @@ public:
         clear(parts);
         state.stopRequested = false;
         state.joinRunning = false;
+        state.joinEnding = false;
         window.parts = &parts;
         window.joinRunning = &state.joinRunning;
         window.outputPath = path("joined.bin");
@@ -425,6 +430,81 @@ TEST_F(JoinTest, AppendModeFailures) {
     }
 }
 
+TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
+    const std::string head = bytesOf(70000, 'h'), mid = bytesOf(65536 * 3, 'm'), tail = bytesOf(100, 't');
+    struct Case {
+        const char* name;
+        std::function<void(JoinTest&)> arrange;
+        std::vector<std::wstring> statusLines;
+    };
+    const std::wstring cutFailed = L"status red timed: First file could not be cut back to its old size!";
+    std::vector<Case> cases = {
+        {"stopped after two blocks",
+         [](JoinTest& t) {
+             t.window.onProgress = [&t](std::uint32_t) {
+                 if (t.window.progress.size() == 3) t.state.stopRequested = true;
+             };
+         },
+         {}},
+        {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.003"); },
+         {L"status red timed: File cannot be opened!"}},
+        {"read error in a later block",
+         [](JoinTest& t) {
+             plan.readErrorIn = t.path("x.002");
+             plan.readErrorAfterBlocks = 2;
+         },
+         {L"status red timed: File read failed!"}},
+        {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 7; },
+         {L"status red timed: File write failed! Disk space low?"}},
+        {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
+         {L"status red timed: File write failed! Disk space low?"}},
+        {"stopped, and the cut fails",
+         [](JoinTest& t) {
+             plan.truncateFails = true;
+             t.window.onProgress = [&t](std::uint32_t) {
+                 if (t.window.progress.size() == 2) t.state.stopRequested = true;
+             };
+         },
+         {cutFailed}},
+        {"failed, and the cut fails",
+         [](JoinTest& t) {
+             plan.truncateFails = true;
+             fs::remove(t.folder / "x.003");
+         },
+         {L"status red timed: File cannot be opened!", cutFailed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", head);
+        addPart("x.002", mid);
+        addPart("x.003", tail);
+        window.options.appendToFirst = true;
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        c.arrange(*this);
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(window.callsStartingWith(L"status"), c.statusLines);
+        if (plan.truncateFails) {
+            EXPECT_GT(readFile("x.001").size(), head.size());
+            continue;
+        }
+        EXPECT_EQ(readFile("x.001"), head);
+        EXPECT_TRUE(plan.removed.empty());
+        // The same list joined again gives the whole file, with nothing repeated.
+        window.onProgress = nullptr;
+        state.stopRequested = false;
+        plan = FaultPlan{};
+        if (!fs::exists(folder / "x.003")) writeFile("x.003", tail);
+        window.calls.clear();
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(window.callsStartingWith(L"status"),
+                  std::vector<std::wstring>{L"status blue timed: Files joined successfully!"});
+        EXPECT_EQ(readFile("x.001"), head + mid + tail);
+    }
+}
+
 TEST_F(JoinTest, StopEndsWithinOneBlockAndWritesNotThatBlock) {
     addPart("x.001", bytesOf(65536 * 3, 'a'));
     addPart("x.002", bytesOf(10, 'b'));
@@ -681,6 +761,32 @@ TEST_F(JoinTest, FailedJoinDoesNotCloseEvenWithExitWhenDone) {
     runOnWorker();
     EXPECT_FALSE(window.called(L"closeWindow"));
     EXPECT_EQ(window.calls.back(), L"controls idle");
+}
+
+// Join pressed after the worker has put the taskbar back and shown "Join" again, but before it
+// cleared its running flag: there is nothing left to stop, and the taskbar must stay reset.
+TEST_F(JoinTest, JoinPressedAsTheJoinEndsLeavesTheTaskbarReset) {
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    window.options.clearListAfterJoin = false;
+    window.onIdle = [this] {
+        ASSERT_TRUE(state.joinRunning);
+        startJoin(state);
+    };
+    runOnWorker();
+    std::vector<std::wstring> taskbar = window.callsStartingWith(L"taskbar ");
+    ASSERT_FALSE(taskbar.empty());
+    EXPECT_EQ(taskbar.back(), L"taskbar none");
+    EXPECT_FALSE(state.stopRequested);
+    EXPECT_EQ(readFile("joined.bin"), "12");
+    // The next join starts as usual.
+    window.onIdle = nullptr;
+    window.calls.clear();
+    fs::remove(folder / "joined.bin");
+    runOnWorker();
+    EXPECT_EQ(window.calls.front(), L"taskbar indeterminate");
+    EXPECT_EQ(window.calls.back(), L"controls idle");
+    EXPECT_EQ(readFile("joined.bin"), "12");
 }
 
 TEST_F(JoinTest, JoinPressedDuringAJoinAsksToStop) {

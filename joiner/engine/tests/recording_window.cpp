@@ -34,7 +34,10 @@ JoinWindowOps recordingOps(RecordingWindow& w) {
     };
     ops.resetStatus = [&w] { w.calls.push_back(L"resetStatus"); };
     ops.setStatusText = [&w](const std::wstring& text) { w.calls.push_back(L"statusText: " + text); };
-    ops.setControlsIdle = [&w](bool idle) { w.calls.push_back(idle ? L"controls idle" : L"controls joining"); };
+    ops.setControlsIdle = [&w](bool idle) {
+        w.calls.push_back(idle ? L"controls idle" : L"controls joining");
+        if (idle && w.onIdle) w.onIdle();
+    };
     ops.setProgress = [&w](std::uint32_t permille) {
         w.calls.push_back(L"progress " + std::to_wstring(permille));
         w.progress.push_back(permille);

@@ -31,6 +31,7 @@ struct RecordingWindow {
     std::wstring crcText, md5Text;
     std::vector<std::wstring> recycleRequests;
     std::function<void(std::uint32_t permille)> onProgress;  // lets a test act in the middle of a copy
+    std::function<void()> onIdle;  // lets a test act once the window shows its idle look again
 
     // Lines that start with prefix, in order.
     std::vector<std::wstring> callsStartingWith(const std::wstring& prefix) const;

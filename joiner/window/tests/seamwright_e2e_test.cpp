@@ -2,11 +2,13 @@
 // parts, joining, the settings file and closing, and the About box.
 #include "e2e_driver.h"
 #include "resource_ids.h"
+#include "worker_handoff.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -757,6 +759,8 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     // join then waits in the pipe's read.
     HWND progress = controlById(dialog, IDC_PROGRESS);
     ASSERT_TRUE(waitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) == 1000; }));
+    // The progress is shown before its block is written.
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(output) == std::optional<std::string>("first"); }));
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));  // Stop
     pipe.finish("-block");                       // the block read after the stop is not written
     EXPECT_TRUE(waitForJoinEnd());
@@ -803,6 +807,276 @@ TEST_F(Seamwright, AboutBoxOpensAndCloses) {
         EXPECT_TRUE(waitForWindowGone(about));
     }
     EXPECT_TRUE(IsWindow(dialog));
+    closeAndExpectCleanExit();
+}
+
+// ---- The worker's hand-off, shell calls, repainting, the list's tip, refusals and colours ----
+
+// A join that waits in the read of its second part, a pipe, until the test finishes it.
+class SeamwrightWaitingJoin : public Seamwright {
+protected:
+    void startWaitingJoin(const std::wstring& output) {
+        std::string settings = defaultSettings;
+        settings[19] = 1;  // no pre-join tests: the pipe's size is unknown
+        settings[20] = 1;
+        writeSettings(settings);
+        first = part(L"h.001", "first");
+        ASSERT_TRUE(pipe.valid());
+        start(L"\"" + first + L"\" \"" + pipe.path + L"\"");
+        ASSERT_EQ(rowCount(), 2);
+        setOutputPath(output);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
+    }
+    // Another text in the status line, so that the next message is seen to arrive.
+    void markStatus() {
+        SendMessageW(controlById(dialog, IDC_STATUS), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-"));
+    }
+
+    std::wstring first;
+    PipePart pipe;
+};
+
+TEST_F(SeamwrightWaitingJoin, HandoffMessagesFromAnotherProgramRunNothing) {
+    const UINT handoff = RegisterWindowMessageW(WorkerHandoffMessageName);
+    ASSERT_NE(handoff, 0u);
+    auto sendJunk = [&] {
+        for (UINT message : {static_cast<UINT>(WM_APP + 1), handoff}) {
+            for (LPARAM junk : {LPARAM(1), LPARAM(0x7FFF0010), LPARAM(-1)}) {
+                DWORD_PTR result = 0;
+                EXPECT_TRUE(SendMessageTimeoutW(dialog, message, 0x51, junk, SMTO_ABORTIFHUNG, defaultTimeoutMs, &result));
+                PostMessageW(dialog, message, 0x52, junk);
+            }
+        }
+    };
+    const std::wstring output = parts.file(L"joined.bin");
+    startWaitingJoin(output);
+    // While the worker waits in its read, and again after the posted copies have arrived.
+    sendJunk();
+    ASSERT_TRUE(sendCommand(dialog, 0));
+    sendJunk();
+    ASSERT_TRUE(sendCommand(dialog, 0));
+    EXPECT_TRUE(isRunning(process));
+    pipe.finish("-second");
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!"));
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first-second"));
+    closeAndExpectCleanExit();
+}
+
+// A file type of this prefix, opened by the recording program, which writes the path it was given
+// next to it as PATH.opened.
+struct RecordedFileType {
+    RecordedFileType() {
+        const std::wstring command = L"\"" + programPath(L"e2e_target.exe") + L"\" record \"%1\"";
+        registered = RegSetValueW(HKEY_CLASSES_ROOT, L".swrecord", REG_SZ, L"Seamwright.E2eRecorder", 0) ==
+                         ERROR_SUCCESS &&
+                     RegSetValueW(HKEY_CLASSES_ROOT, L"Seamwright.E2eRecorder\\shell\\open\\command", REG_SZ,
+                                  command.c_str(), 0) == ERROR_SUCCESS;
+    }
+    ~RecordedFileType() {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L".swrecord");
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Seamwright.E2eRecorder");
+    }
+    bool registered = false;
+};
+
+std::wstring wideText(const std::string& bytes) {
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
+TEST_F(Seamwright, OpenOutputAndRecycleBinAfterAJoin) {
+    RecordedFileType fileType;
+    ASSERT_TRUE(fileType.registered);
+    const std::wstring a = part(L"m.001", "12"), b = part(L"m.002", "3");
+    start(L"\"" + a + L"\"");
+    ASSERT_EQ(rowCount(), 2);
+    const std::wstring output = parts.file(L"out \u00e9.swrecord");
+    setOutputPath(output);
+    click(IDC_OPEN_OUTPUT);
+    click(IDC_DELETE_PARTS);  // "Use Recycle Bin when deleting parts" is on by default
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123"));
+    // Written by the recording program once it has closed the file.
+    std::optional<std::string> opened;
+    EXPECT_TRUE(waitUntil([&] {
+        opened = readFileBytes(output + L".opened");
+        return opened && wideText(*opened) == output;
+    }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return !fileExists(a) && !fileExists(b); }, 15000));
+    closeAndExpectCleanExit();
+}
+
+// The control's whole rectangle on the screen, borders and all.
+bool captureControl(HWND dialog, int id, Capture& capture) {
+    RECT place{};
+    GetWindowRect(GetDlgItem(dialog, id), &place);
+    return captureScreen(place, capture);
+}
+
+TEST_F(Seamwright, HashGroupTogglePaintsTheMovedControls) {
+    start();
+    ASSERT_TRUE(bringToForeground(dialog));
+    // The window has painted, active, once its status line shows text and the look holds still.
+    Capture status, join, again;
+    ASSERT_TRUE(waitUntil([&] {
+        return captureControl(dialog, IDC_STATUS, status) && countPixels(status, rgb(0, 0, 0), 60) > 20 &&
+               captureControl(dialog, IDC_JOIN, join) && (Sleep(100), true) &&
+               captureControl(dialog, IDC_JOIN, again) && countDifferentPixels(join, again, 8) == 0;
+    }));
+    ASSERT_GT(countPixels(join, rgb(0, 0, 0), 60), 10u);
+    for (const char* step : {"group shown", "group hidden"}) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+        // Moved, the controls look as they did before: text and borders, nothing old around them.
+        Capture statusNow, joinNow;
+        EXPECT_TRUE(waitUntil([&] {
+            return captureControl(dialog, IDC_STATUS, statusNow) && captureControl(dialog, IDC_JOIN, joinNow) &&
+                   countDifferentPixels(statusNow, status, 8) == 0 && countDifferentPixels(joinNow, join, 8) == 0;
+        }));
+    }
+    closeAndExpectCleanExit();
+}
+
+HWND visibleTip(DWORD processId) {
+    for (HWND window : topLevelWindows(processId)) {
+        if (_wcsicmp(className(window).c_str(), L"tooltips_class32") == 0) return window;
+    }
+    return nullptr;
+}
+
+TEST_F(Seamwright, ListTipAppearsAtThePointer) {
+    const std::wstring a = part(L"q.001", "1"), b = part(L"q.002", "2");
+    start(L"\"" + a + L"\"");
+    ASSERT_EQ(rowCount(), 2);
+    ASSERT_TRUE(bringToForeground(dialog));
+    const RECT listRect = clientRectOnScreen(list);
+    // Over the first row, then lower down over the empty part of the list.
+    const POINT points[] = {{listRect.left + 60, listRect.top + 30}, {listRect.left + 140, listRect.bottom - 20}};
+    for (const POINT& point : points) {
+        SCOPED_TRACE(point.x);
+        // A small move and back, so that the list sees the pointer move onto the point.
+        ASSERT_TRUE(SetCursorPos(point.x - 3, point.y));
+        ASSERT_TRUE(SetCursorPos(point.x, point.y));
+        // The tip's frame may lie a border's width outside the point it was placed at.
+        RECT tip{};
+        int polls = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            HWND shown = visibleTip(process.processId);
+            if (shown && GetWindowRect(shown, &tip) && std::abs(tip.left - (point.x + 10)) <= 2 &&
+                std::abs(tip.top - (point.y - 20)) <= 2) {
+                return true;
+            }
+            if (++polls % 25 == 0) {  // moves now and then, so that the list hears of the pointer
+                SetCursorPos(point.x, point.y + 1);
+                SetCursorPos(point.x, point.y);
+            }
+            return false;
+        }, 8000)) << tip.left << "," << tip.top << " for the pointer at " << point.x << "," << point.y;
+    }
+    SetCursorPos(0, 0);
+    closeAndExpectCleanExit();
+}
+
+TEST_F(SeamwrightWaitingJoin, CommandsThatChangeTheListRefuseDuringAJoin) {
+    const std::wstring extra = part(L"extra.bin", "x");
+    startWaitingJoin(parts.file(L"joined.bin"));
+    struct Case {
+        const char* name;
+        std::function<bool()> act;
+    };
+    const Case cases[] = {
+        {"Add Files", [&] { return postCommand(dialog, IDC_ADD_FILES); }},
+        {"Add Folder", [&] { return postCommand(dialog, IDC_ADD_FOLDER); }},
+        {"a drop", [&] { return dropFiles(dialog, {extra}); }},
+        {"Browse", [&] { return postCommand(dialog, IDC_BROWSE); }},
+        {"B", [&] { return postKey(list, 'B'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markStatus();
+        ASSERT_TRUE(c.act());
+        EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Join operation is in progress!"));
+        ASSERT_TRUE(sendCommand(dialog, 0));
+        EXPECT_TRUE(dialogsOf(process.processId, dialog).empty());
+        EXPECT_EQ(rowCount(), 2);
+    }
+    pipe.finish("");
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(parts.file(L"joined.bin")), std::optional<std::string>("first"));
+    closeAndExpectCleanExit();
+}
+
+TEST_F(SeamwrightWaitingJoin, CancelOnTheCloseQuestionLetsTheJoinGoOn) {
+    const std::wstring output = parts.file(L"joined.bin");
+    startWaitingJoin(output);
+    ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+    HWND question = waitForDialog(process.processId, L"Join operation is in progress!", dialog);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(answerMessageBox(question, IDCANCEL));
+    EXPECT_TRUE(waitForWindowGone(question));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(text(IDC_JOIN), L"Stop");
+    pipe.finish("-second");
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first-second"));
+    closeAndExpectCleanExit();
+}
+
+// Pixels of the text's own colour, give or take the smoothing of its edges.
+size_t textPixels(HWND dialog, int id, uint32_t colour) {
+    Capture capture;
+    if (!captureControl(dialog, id, capture)) return 0;
+    return countPixels(capture, colour, 40);
+}
+
+TEST_F(Seamwright, StatusLineColoursARefusalRedAndASuccessBlue) {
+    const uint32_t red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+    const std::wstring a = part(L"c.001", "12"), b = part(L"c.002", "3");
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    ASSERT_EQ(text(IDC_STATUS), L"List is empty, no files to join!");
+    EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, red) > 30; }));
+    EXPECT_EQ(textPixels(dialog, IDC_STATUS, blue), 0u);
+    ASSERT_TRUE(dropFiles(dialog, {a}));
+    ASSERT_TRUE(waitUntil([&] { return rowCount() == 2; }));
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!"));
+    EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, blue) > 30; }));
+    EXPECT_EQ(textPixels(dialog, IDC_STATUS, red), 0u);
+    EXPECT_TRUE(waitForJoinEnd());
+    closeAndExpectCleanExit();
+}
+
+TEST_F(Seamwright, AboutLinksAreBlueWithAHandCursor) {
+    start();
+    ASSERT_TRUE(postCommand(dialog, IDM_ABOUT));
+    HWND about = waitForDialog(process.processId, L"About Seamwright", dialog);
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(bringToForeground(about));
+    // Cursor handles are the program's own, so the one over the product name stands for the arrow.
+    auto cursorOver = [](HWND control) {
+        const POINT centre = centreOnScreen(control);
+        SetCursorPos(centre.x, centre.y);
+        CURSORINFO cursor{};
+        cursor.cbSize = sizeof(cursor);
+        return GetCursorInfo(&cursor) ? cursor.hCursor : nullptr;
+    };
+    HWND name = FindWindowExW(about, nullptr, L"Static", L"Seamwright 1.3.0");
+    ASSERT_NE(name, nullptr);
+    HCURSOR arrow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (arrow = cursorOver(name)) != nullptr && cursorOver(name) == arrow; }));
+    for (int id : {IDC_WEB_LINK, IDC_MAIL_LINK}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(waitUntil([&] { return textPixels(about, id, rgb(0, 0, 255)) > 20; }));
+        HCURSOR overLink = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (overLink = cursorOver(GetDlgItem(about, id))) != arrow && overLink; }));
+        EXPECT_TRUE(waitUntil([&] { return cursorOver(name) == arrow; }));
+    }
+    SetCursorPos(0, 0);
+    ASSERT_TRUE(PostMessageW(about, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(waitForWindowGone(about));
     closeAndExpectCleanExit();
 }
 
