@@ -283,7 +283,15 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
             showStatusText(*w);
         });
     };
-    ops.setControlsIdle = [w](bool idle) { runOnWindowThread(*w, [&] { setControlsIdle(*w, idle); }); };
+    ops.setControlsIdle = [w](bool idle) {
+        runOnWindowThread(*w, [&] {
+            // The worker asks for idle controls last; cleared here on the window's thread, the
+            // flag never says a join runs once the button reads "Join" again, so a close or a
+            // new join right after it is taken as the user means it.
+            if (idle) w->join.joinRunning = false;
+            setControlsIdle(*w, idle);
+        });
+    };
     ops.setProgress = [w](std::uint32_t permille) {
         runOnWindowThread(*w, [&] { SendMessageW(w->progressBar, PBM_SETPOS, permille, 0); });
     };

@@ -111,12 +111,9 @@ protected:
         }
     }
     int selectedCount() const { return static_cast<int>(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0)); }
-    // Waits for the join to end: the button reads "Join" again. The worker clears its running flag
-    // just after that; a close before then would rightly ask whether to stop the join.
+    // Waits for the join to end: the button reads "Join" again once no join runs.
     bool waitForJoinEnd(DWORD timeoutMs = 10000) {
-        const bool ended = waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
-        Sleep(200);
-        return ended;
+        return waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
     }
     int windowHeight() const {
         RECT frame{};
