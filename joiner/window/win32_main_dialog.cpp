@@ -341,6 +341,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
             SHFileOperationW(&operation);
         });
     };
+    ops.runOnWindowThread = [w](const std::function<void()>& operation) { runOnWindowThread(*w, operation); };
     return ops;
 }
 
