@@ -308,7 +308,10 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { SetWindowTextW(w->md5Box, text.c_str()); });
     };
     ops.redrawList = [w] {
-        runOnWindowThread(*w, [&] { redrawRows(*w); });
+        runOnWindowThread(*w, [&] {
+            fitStatusColumn(*w);
+            redrawRows(*w);
+        });
     };
     ops.setTaskbarState = [w](TaskbarState state) { runOnWindowThread(*w, [&] { setTaskbarState(*w, state); }); };
     ops.setTaskbarValue = [w](std::uint32_t permille) {
