@@ -922,7 +922,8 @@ TEST_F(SeamwrightChecksums, AnMd5ThatListsTheJoinedFile) {
         ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(controlById(dialog, IDC_MD5_CHECK)) != 0; }));
         click(IDC_MD5_CHECK);
         joinAndExpect(c.statusLine);
-        EXPECT_EQ(text(IDC_MD5_BOX), std::wstring(md5Of(whole).begin(), md5Of(whole).end()));
+        const std::string digest = md5Of(whole);
+        EXPECT_EQ(text(IDC_MD5_BOX), std::wstring(digest.begin(), digest.end()));
         EXPECT_EQ(statusColumn(), std::vector<std::wstring>(5, L"ok"));  // the parts themselves are not listed
         closeAndExpectCleanExit();
         startAfresh();
