@@ -1,6 +1,7 @@
 // CRC-32: a 256-entry table per byte position (slicing by 8) for short inputs and tails, and on
-// processors with carry-less multiplication a folding path for long ones; every path gives the same
-// register as one table lookup per byte.
+// processors with carry-less multiplication a folding path for long ones (256 bytes a round in
+// 512-bit registers where the processor has them); every path gives the same register as one table
+// lookup per byte.
 #include "hashes.h"
 
 #include <array>
@@ -64,6 +65,53 @@ CRC32_FOLDING_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
     return _mm_xor_si128(_mm_xor_si128(low, high), next);
 }
 
+#define CRC32_WIDE_TARGET __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+CRC32_WIDE_TARGET inline __m512i foldWide(__m512i x, __m512i k, __m512i next) {
+    __m512i low = _mm512_clmulepi64_epi128(x, k, 0x00);
+    __m512i high = _mm512_clmulepi64_epi128(x, k, 0x11);
+    return _mm512_xor_si512(_mm512_xor_si512(low, high), next);
+}
+
+// Folds 256 bytes a round in four 512-bit registers (constants x^(2048±32) mod P), then the four
+// into one with the 64-byte constants; its four 128-bit lanes are the four registers the 128-bit
+// loop below carries on with. Takes at least 256 bytes and consumes a multiple of 256.
+CRC32_WIDE_TARGET void foldWideRounds(std::uint32_t crc, const std::uint8_t*& p, std::size_t& length, __m128i x[4]) {
+    // The zero-masking forms with every lane kept: the plain ones start from an undefined register.
+    const __m512i fold16 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0x322d1430), 0x00000001,
+                                                                static_cast<int>(0x1542778a)));
+    const __m512i fold4 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0xc6e41596), 0x00000001,
+                                                               static_cast<int>(0x54442bd4)));
+    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i z1 = _mm512_loadu_si512(p + 64);
+    __m512i z2 = _mm512_loadu_si512(p + 128);
+    __m512i z3 = _mm512_loadu_si512(p + 192);
+    p += 256;
+    length -= 256;
+    while (length >= 256) {
+        z0 = foldWide(z0, fold16, _mm512_loadu_si512(p));
+        z1 = foldWide(z1, fold16, _mm512_loadu_si512(p + 64));
+        z2 = foldWide(z2, fold16, _mm512_loadu_si512(p + 128));
+        z3 = foldWide(z3, fold16, _mm512_loadu_si512(p + 192));
+        p += 256;
+        length -= 256;
+    }
+    z0 = foldWide(z0, fold4, z1);
+    z0 = foldWide(z0, fold4, z2);
+    z0 = foldWide(z0, fold4, z3);
+    x[0] = _mm512_maskz_extracti32x4_epi32(0xF, z0, 0);
+    x[1] = _mm512_maskz_extracti32x4_epi32(0xF, z0, 1);
+    x[2] = _mm512_maskz_extracti32x4_epi32(0xF, z0, 2);
+    x[3] = _mm512_maskz_extracti32x4_epi32(0xF, z0, 3);
+}
+
+bool detectWideFolding() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
+}
+
+const bool wideFoldingAvailable = detectWideFolding();
+
 // Folds 64 bytes at a time with constants x^(512±32) and x^(128±32) mod P (bit-reflected), then
 // reduces 128 bits to the 32-bit register with a Barrett step. Takes a length that is a multiple
 // of 16 and at least 64.
@@ -77,12 +125,22 @@ CRC32_FOLDING_TARGET std::uint32_t updateFolded(std::uint32_t crc, const std::ui
                                           static_cast<int>(0xdb710641));
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
 
-    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x1 = load(p + 16);
-    __m128i x2 = load(p + 32);
-    __m128i x3 = load(p + 48);
-    p += 64;
-    length -= 64;
+    __m128i x0, x1, x2, x3;
+    if (wideFoldingAvailable && length >= 512) {
+        __m128i x[4];
+        foldWideRounds(crc, p, length, x);
+        x0 = x[0];
+        x1 = x[1];
+        x2 = x[2];
+        x3 = x[3];
+    } else {
+        x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+        x1 = load(p + 16);
+        x2 = load(p + 32);
+        x3 = load(p + 48);
+        p += 64;
+        length -= 64;
+    }
     while (length >= 64) {
         x0 = fold(x0, fold4, load(p));
         x1 = fold(x1, fold4, load(p + 16));

@@ -1,6 +1,7 @@
 #include "join_engine.h"
 
 #include "hashes.h"
+#include "part_checksums.h"
 #include "prejoin_checks.h"
 
 #include <memory>
@@ -96,6 +97,26 @@ struct AppendUndo {
     }
 };
 
+// Checksum results belong to the entries the window reads, so they change on its thread.
+void onWindowThread(JoinWindowOps& window, const std::function<void()>& operation) {
+    if (window.runOnWindowThread) {
+        window.runOnWindowThread(operation);
+    } else {
+        operation();
+    }
+}
+
+// The checksum files next to the first part; a listed output CRC-32 is computed even when the
+// window shows none.
+PartChecksums lookUpChecksums(const JoinState& state, const std::wstring& outputPath, bool append, Hashes& hashes) {
+    PartChecksums checks = findPartChecksums(*state.parts, outputPath, append, hashes.md5Active, state.checksumSource);
+    if (outputCrcListed(checks) && !hashes.crcActive) {
+        hashes.crcActive = true;
+        hashes.crc = crc32Begin();
+    }
+    return checks;
+}
+
 }  // namespace
 
 std::wstring folderSelectParameters(const std::wstring& outputPath) {
@@ -121,6 +142,7 @@ bool runJoin(JoinState& state) {
     const JoinOptions atStart = window.readOptions();
     const bool append = atStart.appendToFirst;
     const bool closeWhenDone = atStart.exitWhenDone;
+    if (hasChecksumResults(parts)) onWindowThread(window, [&] { clearChecksumResults(parts); });
 
     if (atStart.testMissingParts || atStart.testPartSizes) {
         if (!runPreJoinChecks(parts, atStart.testMissingParts, atStart.testPartSizes, window)) {
@@ -136,6 +158,8 @@ bool runJoin(JoinState& state) {
     }
     if (hashes.crcActive) hashes.crc = crc32Begin();
     if (hashes.md5Active) md5Begin(hashes.md5);
+    const bool showCrc = hashes.crcActive;
+    PartChecksums checks;
 
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[JoinBlockSize]);
     if (!buffer) {
@@ -161,7 +185,9 @@ bool runJoin(JoinState& state) {
             first.status = PartStatus::CannotOpenForWriting;
             return false;
         }
-        if (hashes.crcActive || hashes.md5Active) {
+        checks = lookUpChecksums(state, outputPath, true, hashes);
+        if (hashes.crcActive || hashes.md5Active || partListed(checks, 0)) {
+            beginPartChecksums(checks, 0);
             for (;;) {
                 std::int64_t got = files.read(output.handle, buffer.get(), JoinBlockSize);
                 if (got < 0) {
@@ -171,7 +197,9 @@ bool runJoin(JoinState& state) {
                 }
                 if (got == 0) break;
                 hashes.feed(buffer.get(), static_cast<std::uint32_t>(got));
+                feedPartChecksums(checks, buffer.get(), static_cast<std::uint32_t>(got));
             }
+            endPartChecksums(checks);
         }
         // Without the end position the parts would overwrite the first file's own content.
         const std::int64_t firstLength = files.size(output.handle);
@@ -207,6 +235,7 @@ bool runJoin(JoinState& state) {
             fail(state, TextCannotCreate);
             return false;
         }
+        checks = lookUpChecksums(state, outputPath, false, hashes);
         firstToRead = parts.first;
     }
 
@@ -219,8 +248,10 @@ bool runJoin(JoinState& state) {
     std::uint64_t done = 0;
     std::uint32_t lastPermille = 0;
 
+    std::size_t position = append ? 1 : 0;
     for (PartNode* node = firstToRead; node; node = node->next) {
         PartEntry& entry = node->entry;
+        beginPartChecksums(checks, position++);
         OpenFile part(files, files.openForReading(entry.path));
         if (!part.valid()) {
             fail(state, TextCannotOpen);
@@ -246,12 +277,14 @@ bool runJoin(JoinState& state) {
             }
             if (state.stopRequested) break;
             hashes.feed(buffer.get(), static_cast<std::uint32_t>(got));
+            feedPartChecksums(checks, buffer.get(), static_cast<std::uint32_t>(got));
             if (files.write(output.handle, buffer.get(), static_cast<std::uint32_t>(got)) != got) {
                 fail(state, TextWriteFailed);
                 return false;
             }
         }
         part.close();
+        endPartChecksums(checks);
         if (state.stopRequested) break;
     }
 
@@ -267,13 +300,23 @@ bool runJoin(JoinState& state) {
     }
     undo.length = -1;
 
-    if (hashes.crcActive) window.setCrcText(widen(crc32Text(hashes.crc)));
-    if (hashes.md5Active) window.setMd5Text(widen(md5FinalText(hashes.md5)));
+    const std::string crcWhole = hashes.crcActive ? crc32Text(hashes.crc) : std::string();
+    const std::string md5Whole = hashes.md5Active ? md5FinalText(hashes.md5) : std::string();
+    if (showCrc) window.setCrcText(widen(crcWhole));
+    if (hashes.md5Active) window.setMd5Text(widen(md5Whole));
+    const ChecksumVerdict verdict = checksumVerdict(checks, parts, crcWhole, md5Whole);
+    if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(parts, checks); });
+    // A damaged part stays on disk and in the list, and the window stays open to say which it is.
+    const bool damaged = !verdict.allMatch;
     const JoinOptions afterCopy = window.readOptions();
-    window.showStatus(L"Files joined successfully!", StatusBlue, afterCopy.clearListAfterJoin);
+    if (verdict.checked) {
+        window.showStatus(checksumStatusText(verdict), damaged ? StatusRed : StatusBlue, true);
+    } else {
+        window.showStatus(L"Files joined successfully!", StatusBlue, afterCopy.clearListAfterJoin);
+    }
     if (afterCopy.openFolderWhenDone) window.shellOpen(L"explorer", folderSelectParameters(outputPath));
     if (afterCopy.openOutputWhenDone) window.shellOpen(outputPath, L"");
-    if (afterCopy.deletePartsWhenDone && parts.count > 0) {
+    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
         const PartNode* firstRead = append ? parts.first->next : parts.first;
         if (afterCopy.useRecycleBin) {
             if (firstRead) window.recycleFiles(nulSeparatedPaths(parts, append));
@@ -281,8 +324,8 @@ bool runJoin(JoinState& state) {
             for (const PartNode* node = firstRead; node; node = node->next) files.remove(node->entry.path);
         }
     }
-    if (afterCopy.clearListAfterJoin) window.removeAllForced();
-    return closeWhenDone;
+    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
+    return closeWhenDone && !damaged;
 }
 
 void joinThreadMain(void* argument) {

@@ -1,5 +1,6 @@
 #pragma once
 // The join: Join/Stop command, the worker thread, the copy with hashes and the after-join actions.
+#include "checksum_files.h"
 #include "file_io.h"
 #include "part_list.h"
 #include "window_ops.h"
@@ -20,6 +21,8 @@ struct JoinState {
     // Where a file system gives no file index, the full paths tell whether two paths are one file.
     std::wstring (*fullPath)(const std::wstring&) = fullPathPlatform;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
+    // Where the checksum files next to the first part are listed and read from.
+    ChecksumSource checksumSource = platformChecksumSource();
     std::atomic<bool> joinRunning{false};
     std::atomic<bool> stopRequested{false};
     // Set by the worker once its join is over and it is putting the window back: a Stop then has

@@ -193,13 +193,28 @@ const wchar_t* partStatusLongText(PartStatus status) {
         return L"error: file cannot be opened for writing!";
     case PartStatus::CannotOpenForReading:
         return L"error: file cannot be opened for reading!";
+    case PartStatus::ChecksumOk:
+        return L"checksum ok";
+    case PartStatus::ChecksumBad:
+        return L"checksum bad";
     case PartStatus::Ok:
         break;
     }
     return L"ok";
 }
 
-const wchar_t* partStatusColumnText(PartStatus status) { return status == PartStatus::Ok ? L"ok" : L"error"; }
+const wchar_t* partStatusColumnText(PartStatus status) {
+    switch (status) {
+    case PartStatus::Ok:
+    case PartStatus::ChecksumOk:
+    case PartStatus::ChecksumBad:
+        return partStatusLongText(status);
+    case PartStatus::CannotOpenForWriting:
+    case PartStatus::CannotOpenForReading:
+        break;
+    }
+    return L"error";
+}
 
 std::optional<std::wstring> defaultOutputPath(const PartEntry& entry) { return defaultOutputPath(entry.path); }
 

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-enum class PartStatus : std::uint8_t { Ok, CannotOpenForWriting, CannotOpenForReading };
+// ChecksumOk and ChecksumBad: the last join compared the part with a checksum file's value.
+enum class PartStatus : std::uint8_t { Ok, CannotOpenForWriting, CannotOpenForReading, ChecksumOk, ChecksumBad };
 
 // The join worker sets a part's status while the window may be reading it for a cell or a tooltip,
 // so every read and write of it is atomic. Copies (entries swapped in the list) copy the value.
@@ -34,6 +35,9 @@ struct PartEntry {
     SharedStatus status;
     std::wstring path;
     std::wstring sizeText;
+    // Tooltip lines naming the checksum file and the expected and computed values; written on the
+    // window's thread only, like every other text the list view reads.
+    std::wstring checksumNote;
 };
 
 struct PartNode {

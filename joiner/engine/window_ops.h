@@ -54,4 +54,6 @@ struct JoinWindowOps {
     // One SHFileOperationW FO_DELETE request, no owner, FOF_ALLOWUNDO | FOF_NOCONFIRMATION |
     // FOF_WANTNUKEWARNING; the paths each end with a NUL and one more NUL follows the last.
     std::function<void(const std::wstring& nulSeparatedPaths)> recycleFiles;
+    // Runs an operation on the window's thread and returns when it is done (none: runs it at once).
+    std::function<void(const std::function<void()>& operation)> runOnWindowThread;
 };

@@ -118,5 +118,5 @@ std::optional<std::wstring> buildItemTip(const PartList& parts, std::int32_t row
     const PartEntry* entry = entryAt(parts, row);
     if (!entry) return std::nullopt;
     return L"Path:\t " + entry->path + L"\r\nSize:\t " + entry->sizeText + L"\r\nOrdinal:\t " +
-           std::to_wstring(row + 1) + L"\r\nStatus:\t " + partStatusLongText(entry->status);
+           std::to_wstring(row + 1) + L"\r\nStatus:\t " + partStatusLongText(entry->status) + entry->checksumNote;
 }

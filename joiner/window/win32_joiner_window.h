@@ -109,6 +109,8 @@ void updateOutputPath(JoinerWindow& window);
 ListWindow listWindow(JoinerWindow& window);
 void selectAllRows(JoinerWindow& window);
 void relayListMouse(JoinerWindow& window, MSG& message);
+// Widens the Status column, at the Path column's cost, once it shows checksum results that would not fit.
+void fitStatusColumn(JoinerWindow& window);
 
 // Options, menu and control state (win32_options.cpp).
 JoinOptions readOptions(JoinerWindow& window);

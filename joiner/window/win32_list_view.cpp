@@ -1,5 +1,6 @@
 // The virtual list view of the parts: columns, cell texts, the rows behind the list commands,
 // and the tooltip that describes the row under the pointer.
+#include "part_checksums.h"
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
 
@@ -214,4 +215,17 @@ void relayListMouse(JoinerWindow& window, MSG& message) {
         SendMessageW(window.tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
         break;
     }
+}
+
+void fitStatusColumn(JoinerWindow& window) {
+    if (!hasChecksumResults(window.parts)) return;
+    // The cell's margins come on top of the text.
+    const int needed = static_cast<int>(SendMessageW(window.listView, LVM_GETSTRINGWIDTHW, 0,
+                                                     reinterpret_cast<LPARAM>(partStatusColumnText(PartStatus::ChecksumBad)))) +
+                       16;
+    const int status = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 2, 0));
+    if (status >= needed) return;
+    const int path = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 0, 0));
+    SendMessageW(window.listView, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(std::max(0, path - (needed - status)), 0));
+    SendMessageW(window.listView, LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(needed, 0));
 }

@@ -302,7 +302,10 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { SetWindowTextW(w->md5Box, text.c_str()); });
     };
     ops.redrawList = [w] {
-        runOnWindowThread(*w, [&] { redrawRows(*w); });
+        runOnWindowThread(*w, [&] {
+            fitStatusColumn(*w);
+            redrawRows(*w);
+        });
     };
     ops.setTaskbarState = [w](TaskbarState state) { runOnWindowThread(*w, [&] { setTaskbarState(*w, state); }); };
     ops.setTaskbarValue = [w](std::uint32_t permille) {
@@ -325,6 +328,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         shellExecute(w->hwnd, file, parameters);
     };
     ops.recycleFiles = [](const std::wstring& paths) { recycleToBin(paths); };
+    ops.runOnWindowThread = [w](const std::function<void()>& operation) { runOnWindowThread(*w, operation); };
     return ops;
 }
 

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 constexpr int PartCount = 8;
 constexpr int Runs = 5;
 
+// The last status line a join showed.
+std::wstring lastStatus;
+
 // Writes of an earlier run still being flushed would slow the next one down.
 void settle() {
 #ifndef _WIN32
@@ -57,7 +60,7 @@ void measure(std::vector<Workload>& work) {
 double mibPerSecond(std::uint64_t bytes, double took) { return static_cast<double>(bytes) / 1048576.0 / took; }
 
 void report(const char* name, std::uint64_t bytes, double took) {
-    std::printf("%-34s %8.3f s %9.1f MiB/s\n", name, took, mibPerSecond(bytes, took));
+    std::printf("%-38s %8.3f s %9.1f MiB/s\n", name, took, mibPerSecond(bytes, took));
 }
 
 void compare(const char* ours, const char* peer, double oursTook, double peerTook) {
@@ -101,6 +104,7 @@ void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5,
     w.readOptions = [options] { return options; };
     w.readOutputPath = [output] { return output; };
     w.showStatus = [](const std::wstring& text, std::uint32_t colour, bool) {
+        lastStatus = text;
         if (colour == StatusRed) std::fprintf(stderr, "join failed: %ls\n", text.c_str());
     };
     w.resetStatus = [] {};
@@ -148,6 +152,25 @@ void readThrough(const std::wstring& path, const std::function<void(const std::u
     closeFile(in);
 }
 
+// A checksum file listing every part, present only for the one join that runs with it.
+bool writeText(const std::wstring& path, const std::string& text) {
+    FileHandle file = createFileAlways(path);
+    if (file == InvalidFile) return false;
+    const bool written = writeFileBlock(file, text.data(), static_cast<std::uint32_t>(text.size())) ==
+                         static_cast<std::int64_t>(text.size());
+    return closeFile(file) && written;
+}
+
+void joinWithChecksumFile(PartList& parts, const std::wstring& output, const std::wstring& listing,
+                          const std::string& text, bool hashes) {
+    if (!writeText(listing, text)) std::fprintf(stderr, "cannot write the checksum file\n");
+    engineJoin(parts, output, hashes, hashes, nullptr, nullptr);
+    deleteFileAt(listing);
+    if (lastStatus != L"Files joined successfully! Checksums match.") {
+        std::fprintf(stderr, "checksums not confirmed: %ls\n", lastStatus.c_str());
+    }
+}
+
 #ifndef _WIN32
 std::string shellQuote(const fs::path& path) {
     std::string quoted(1, '\'');
@@ -188,6 +211,23 @@ int main(int argc, char** argv) {
                 crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables", Runs);
     engineJoin(parts, hashed, false, false, nullptr, nullptr);
 
+    // What an .sfv and an .md5 next to the parts would say of each.
+    std::string sfv, md5List;
+    for (const std::wstring& path : partPaths) {
+        Crc32State partCrc = crc32Begin();
+        Md5Context partMd5;
+        md5Begin(partMd5);
+        readThrough(path, [&](const std::uint8_t* p, std::uint32_t n) {
+            crc32Update(partCrc, p, n);
+            md5Update(partMd5, p, n);
+        });
+        const std::string name = fs::path(path).filename().string();
+        sfv += name + " " + crc32Text(partCrc) + "\r\n";
+        md5List += md5FinalText(partMd5) + " *" + name + "\n";
+    }
+    const std::wstring sfvPath = (folder / "data.sfv").wstring();
+    const std::wstring md5Path = (folder / "data.md5").wstring();
+
     std::wstring crcText, md5Text;
     Crc32State crc = 0, reference = 0;
     Md5Context md5;
@@ -196,6 +236,9 @@ int main(int argc, char** argv) {
         {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }},
         {"join with MD5", [&] { engineJoin(parts, output, false, true, nullptr, &md5Text); }},
         {"join with CRC-32 and MD5", [&] { engineJoin(parts, output, true, true, nullptr, nullptr); }},
+        {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); }},
+        {"join, both hashes, .md5 of every part",
+         [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }},
         {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }},
         {"CRC-32 of the joined file",
          [&] {
@@ -256,6 +299,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     compare("join without hash", "plain 64 KiB loop", took("join, no hash"), took("plain 64 KiB read/write loop"));
+    compare("join with an .sfv of every part", "the same join without it", took("join, no hash, .sfv of every part"),
+            took("join, no hash"));
     compare("CRC-32", "one table lookup per byte", took("CRC-32 of the joined file"),
             took("CRC-32, one lookup per byte"));
 #ifdef JOINER_BENCH_ZLIB
@@ -272,11 +317,15 @@ int main(int argc, char** argv) {
     compare("MD5", "md5sum", took("MD5 of the joined file"), took("md5sum of the joined file"));
     compare("join with CRC-32 and MD5", "md5sum alone", took("join with CRC-32 and MD5"),
             took("md5sum of the joined file"));
+    compare("join with CRC-32, MD5 and an .md5 of every part", "md5sum of the output",
+            took("join, both hashes, .md5 of every part"), took("md5sum of the joined file"));
 #else
     // Without md5sum here, reading the joined file through our own MD5 stands in for it.
     std::printf("cat and md5sum: not available in this build\n");
     compare("join with CRC-32 and MD5", "reading the file through MD5 alone", took("join with CRC-32 and MD5"),
             took("MD5 of the joined file"));
+    compare("join with CRC-32, MD5 and an .md5 of every part", "reading the output through MD5 alone",
+            took("join, both hashes, .md5 of every part"), took("MD5 of the joined file"));
 #endif
 
     fs::remove_all(folder);

@@ -76,9 +76,9 @@ TEST(Crc32, CheckValueAndEmptyInput) {
 
 TEST(Crc32, EveryPathEqualsOneLookupPerByte) {
     std::vector<std::uint8_t> data = noise(70000, 7);
-    // Every length up to a few blocks of the folding path, at several alignments, and long inputs.
+    // Every length up to a few rounds of either folding path, at several alignments, and long inputs.
     std::vector<std::size_t> lengths;
-    for (std::size_t n = 0; n <= 600; ++n) lengths.push_back(n);
+    for (std::size_t n = 0; n <= 1100; ++n) lengths.push_back(n);
     for (std::size_t n : {1023u, 1024u, 4097u, 65535u, 65536u, 70000u - 16u}) lengths.push_back(n);
     for (std::size_t offset : {0u, 1u, 3u, 8u, 15u}) {
         for (std::size_t length : lengths) {

@@ -78,5 +78,9 @@ JoinWindowOps recordingOps(RecordingWindow& w) {
         w.calls.push_back(L"recycle");
         w.recycleRequests.push_back(list);
     };
+    ops.runOnWindowThread = [&w](const std::function<void()>& operation) {
+        w.calls.push_back(L"onWindowThread");
+        operation();
+    };
     return ops;
 }

@@ -233,4 +233,18 @@ TEST(ListTexts, CellsAndTips) {
     EXPECT_EQ(buildItemTip(parts, -1), std::nullopt);
 }
 
+TEST(ListTexts, ChecksumResultsInCellsAndTips) {
+    PartList parts;
+    JoinOptions manual;
+    manual.autoSort = false;
+    insertPart(parts, L"D:\\d\\m.001", 4, PartStatus::ChecksumOk, InsertAtEnd, manual);
+    insertPart(parts, L"D:\\d\\m.002", 4, PartStatus::ChecksumBad, InsertAtEnd, manual);
+    entryAt(parts, 1)->checksumNote = L"\r\nm.sfv:\t CRC-32 expected 0badf00d, computed 12345678";
+    EXPECT_STREQ(cellText(parts, 0, 2), L"checksum ok");
+    EXPECT_STREQ(cellText(parts, 1, 2), L"checksum bad");
+    EXPECT_EQ(buildItemTip(parts, 1),
+              L"Path:\t D:\\d\\m.002\r\nSize:\t 4B\r\nOrdinal:\t 2\r\nStatus:\t checksum bad\r\nm.sfv:\t CRC-32 "
+              L"expected 0badf00d, computed 12345678");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The seamwright program as a user meets it: the main dialog, its menu and controls, adding
 // parts, joining, the settings file and closing, and the About box.
 #include "e2e_driver.h"
+#include "hashes.h"
 #include "resource_ids.h"
 #include "worker_handoff.h"
 
@@ -850,9 +851,9 @@ TEST_F(SeamwrightWaitingJoin, HandoffMessagesFromAnotherProgramRunNothing) {
     startWaitingJoin(output);
     // While the worker waits in its read, and again after the posted copies have arrived.
     sendJunk();
-    ASSERT_TRUE(sendCommand(dialog, 0));
+    ASSERT_TRUE(waitForPostedMessages(dialog));
     sendJunk();
-    ASSERT_TRUE(sendCommand(dialog, 0));
+    ASSERT_TRUE(waitForPostedMessages(dialog));
     EXPECT_TRUE(isRunning(process));
     pipe.finish("-second");
     EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!"));
@@ -995,7 +996,8 @@ TEST_F(SeamwrightWaitingJoin, CommandsThatChangeTheListRefuseDuringAJoin) {
         markStatus();
         ASSERT_TRUE(c.act());
         EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Join operation is in progress!"));
-        ASSERT_TRUE(sendCommand(dialog, 0));
+        // A dialog the command opened would be there before the next posted message is taken.
+        ASSERT_TRUE(waitForPostedMessages(dialog));
         EXPECT_TRUE(dialogsOf(process.processId, dialog).empty());
         EXPECT_EQ(rowCount(), 2);
     }
@@ -1074,6 +1076,154 @@ TEST_F(Seamwright, AboutLinksAreBlueWithAHandCursor) {
     SetCursorPos(0, 0);
     ASSERT_TRUE(PostMessageW(about, WM_CLOSE, 0, 0));
     EXPECT_TRUE(waitForWindowGone(about));
+    closeAndExpectCleanExit();
+}
+
+// ---- Checksum files next to the parts (.sfv and .md5) ----
+
+std::string crcOf(const std::string& bytes) {
+    Crc32State state = crc32Begin();
+    crc32Update(state, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return crc32Text(state);
+}
+
+std::string md5Of(const std::string& bytes) {
+    Md5Context context;
+    md5Begin(context);
+    md5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return md5FinalText(context);
+}
+
+std::string utf8Of(const std::wstring& text) {
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), needed, nullptr,
+                        nullptr);
+    return bytes;
+}
+
+// Five parts of equal size but the last, so no pre-join question comes.
+std::vector<std::string> fiveParts() {
+    std::vector<std::string> contents;
+    for (int i = 0; i < 5; ++i) contents.push_back(std::string(i == 4 ? 700 : 1000, static_cast<char>('a' + i)));
+    return contents;
+}
+
+class SeamwrightChecksums : public Seamwright {
+protected:
+    // Writes the parts base.001 to base.005 and starts the program on the first, with the list kept
+    // after the join so that its Status column can be read.
+    void startOnParts(const std::wstring& base, const std::vector<std::string>& contents) {
+        for (std::size_t i = 0; i < contents.size(); ++i) part(base + L".00" + std::to_wstring(i + 1), contents[i]);
+        start(L"\"" + parts.file(base + L".001") + L"\"");
+        ASSERT_EQ(rowCount(), static_cast<int>(contents.size()));
+        ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));
+    }
+    void joinAndExpect(const std::wstring& statusLine) {
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), statusLine, 10000)) << text(IDC_STATUS);
+        EXPECT_TRUE(waitForJoinEnd());
+    }
+    // The next case of a table: no parts, no settings file.
+    void startAfresh() {
+        ASSERT_TRUE(removeTree(parts.path));
+        ASSERT_TRUE(CreateDirectoryW(parts.path.c_str(), nullptr));
+        DeleteFileW(settingsPath().c_str());
+    }
+    std::vector<std::wstring> statusColumn() const {
+        std::vector<std::wstring> texts;
+        for (int row = 0; row < rowCount(); ++row) texts.push_back(cell(list, row, 2));
+        return texts;
+    }
+};
+
+TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
+    struct Case {
+        const char* name;
+        int flippedPart;  // 0: none
+        bool withSfv;
+        std::wstring statusLine;
+        std::vector<std::wstring> column;
+    };
+    const std::wstring ok = L"checksum ok";
+    const Case cases[] = {
+        {"matching", 0, true, L"Files joined successfully! Checksums match.", {ok, ok, ok, ok, ok}},
+        {"one byte of part 3 flipped", 3, true, L"Files joined, but m.avi.003 does not match its checksum!",
+         {ok, ok, L"checksum bad", ok, ok}},
+        {"no checksum file", 0, false, L"Files joined successfully!", {L"ok", L"ok", L"ok", L"ok", L"ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> contents = fiveParts();
+        std::string sfv = "; m.avi\r\n";
+        for (std::size_t i = 0; i < contents.size(); ++i) sfv += "m.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
+        if (c.withSfv) part(L"m.avi.sfv", sfv);
+        if (c.flippedPart != 0) contents[static_cast<std::size_t>(c.flippedPart - 1)][500] ^= 0x01;
+        startOnParts(L"m.avi", contents);
+        const LRESULT widthBefore = SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0);
+        joinAndExpect(c.statusLine);
+        EXPECT_EQ(statusColumn(), c.column);
+        // Checksum results widen the Status column so that "ok" and "bad" can be told apart; else it stays.
+        if (c.withSfv)
+            EXPECT_GT(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
+        else
+            EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
+        // The output is kept either way.
+        std::string whole;
+        for (const std::string& content : contents) whole += content;
+        EXPECT_EQ(readFileBytes(parts.file(L"m.avi")), std::optional<std::string>(whole));
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
+}
+
+TEST_F(SeamwrightChecksums, AnMd5ThatListsTheJoinedFile) {
+    struct Case {
+        const char* name;
+        bool matching;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"matching", true, L"Files joined successfully! Checksums match."},
+        {"not matching", false, L"Files joined, but v.bin does not match its checksum!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> contents = fiveParts();
+        std::string whole;
+        for (const std::string& content : contents) whole += content;
+        part(L"v.md5", "MD5 (v.bin) = " + (c.matching ? md5Of(whole) : std::string(32, '0')) + "\n");
+        startOnParts(L"v.bin", contents);
+        ASSERT_TRUE(postCommand(dialog, IDM_DISABLE_HASH));  // show the hash group
+        ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(controlById(dialog, IDC_MD5_CHECK)) != 0; }));
+        click(IDC_MD5_CHECK);
+        joinAndExpect(c.statusLine);
+        const std::string digest = md5Of(whole);
+        EXPECT_EQ(text(IDC_MD5_BOX), std::wstring(digest.begin(), digest.end()));
+        EXPECT_EQ(statusColumn(), std::vector<std::wstring>(5, L"ok"));  // the parts themselves are not listed
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
+}
+
+TEST_F(SeamwrightChecksums, NamesOutsideTheAnsiCodePageMatchInUtf8) {
+    // Devanagari and Cyrillic: no ANSI code page holds both.
+    const std::wstring base = L"\u0915\u0444\u0430\u0439\u043b.bin";
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, base.c_str(), -1, nullptr, 0, nullptr, &lost);
+    ASSERT_TRUE(lost);
+    const std::vector<std::string> contents = fiveParts();
+    std::string sfv = "\xEF\xBB\xBF";
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        // Upper-case Cyrillic in the listing: names match without regard to case.
+        const std::wstring listed = (i == 1 ? L"\u0915\u0424\u0410\u0419\u041b.BIN" : base) + L".00" + std::to_wstring(i + 1);
+        sfv += utf8Of(listed) + " " + crcOf(contents[i]) + "\n";
+    }
+    part(L"names.sfv", sfv);
+    startOnParts(base, contents);
+    joinAndExpect(L"Files joined successfully! Checksums match.");
+    EXPECT_EQ(statusColumn(), std::vector<std::wstring>(5, L"checksum ok"));
     closeAndExpectCleanExit();
 }
 

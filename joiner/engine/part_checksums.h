@@ -1,0 +1,59 @@
+#pragma once
+// The checksum checks of one join: which parts (and whether the output) the checksum files next to
+// the first part list, each listed part's hashes computed while it is copied, and the verdict.
+#include "checksum_files.h"
+#include "hashes.h"
+#include "part_list.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr std::size_t NoChecksumTarget = static_cast<std::size_t>(-1);
+
+struct PartChecksums {
+    ChecksumTargets targets;
+    std::vector<std::size_t> partTarget;  // target of each list position
+    std::size_t outputTarget = NoChecksumTarget;
+    std::wstring outputName;  // without its folder
+    bool listed = false;  // some part or the output is listed
+    // Hashes computed per target; empty where none was asked for.
+    std::vector<std::string> crcComputed;
+    std::vector<std::string> md5Computed;
+    // The part being copied.
+    std::size_t current = NoChecksumTarget;
+    Crc32State crc = 0;
+    Md5Context md5{};
+};
+
+// Looks the parts (and, for a new output, the output) up in the .sfv files, and in the .md5
+// files when MD5 is computed, of the first part's folder.
+PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append, bool md5Active,
+                                const ChecksumSource& source);
+// Whether the output's CRC-32 is listed, so that the join computes it even when it shows none.
+bool outputCrcListed(const PartChecksums& checks);
+// Whether the part at a list position is listed (its content must pass through the checks).
+bool partListed(const PartChecksums& checks, std::size_t position);
+
+// Around the copy of the part at a list position.
+void beginPartChecksums(PartChecksums& checks, std::size_t position);
+void feedPartChecksums(PartChecksums& checks, const std::uint8_t* bytes, std::uint32_t length);
+void endPartChecksums(PartChecksums& checks);
+
+struct ChecksumVerdict {
+    bool checked = false;  // something was listed and compared
+    bool allMatch = true;
+    std::wstring firstBad;  // file name of the first bad part, else of the output
+};
+
+// After a complete copy: the output's hashes as the join computed them (empty when not computed).
+ChecksumVerdict checksumVerdict(PartChecksums& checks, const PartList& parts, const std::string& outputCrc,
+                                const std::string& outputMd5);
+std::wstring checksumStatusText(const ChecksumVerdict& verdict);
+
+// Sets "checksum ok" or "checksum bad" and the tooltip lines on each listed entry that is not in error.
+void applyChecksumResults(PartList& parts, const PartChecksums& checks);
+// Entries that show a result of an earlier join go back to "ok".
+bool hasChecksumResults(const PartList& parts);
+void clearChecksumResults(PartList& parts);

@@ -1,0 +1,226 @@
+// Joins with .sfv and .md5 files next to the parts: each listed part checked in the copy pass,
+// the output too, and what the window is told.
+#include "hashes.h"
+#include "join_engine.h"
+#include "part_checksums.h"
+#include "recording_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string crcOf(const std::string& bytes) {
+    Crc32State state = crc32Begin();
+    crc32Update(state, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return crc32Text(state);
+}
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+std::string md5Of(const std::string& bytes) {
+    Md5Context context;
+    md5Begin(context);
+    md5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return md5FinalText(context);
+}
+
+// Three parts; the second spans several copy blocks, so a part's hash is fed block by block.
+const std::string partA = "1234";
+const std::string partB(3 * 65536 + 17, 'b');
+const std::string partC = "9";
+const std::string joined = partA + partB + partC;
+const std::string wrong = "0badf00d";
+const std::string wrongMd5 = "00000000000000000000000000000000";
+
+class JoinChecksums : public ::testing::Test {
+public:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("join_checksums_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        window = RecordingWindow{};
+        clear(parts);
+        window.parts = &parts;
+        window.outputPath = path("joined.bin");
+        window.options.testMissingParts = false;
+        window.options.testPartSizes = false;
+        window.options.clearListAfterJoin = false;
+        state.parts = &parts;
+        state.window = recordingOps(window);
+        state.stopRequested = false;
+        for (const auto& [name, content] : {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC}}) {
+            write(name, content);
+            JoinOptions manual;
+            manual.autoSort = false;
+            insertPart(parts, path(name), content.size(), PartStatus::Ok, InsertAtEnd, manual);
+        }
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::wstring path(const std::string& name) const { return (folder / name).wstring(); }
+    void write(const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<PartStatus> statuses() const {
+        std::vector<PartStatus> found;
+        for (const PartNode* node = parts.first; node; node = node->next) found.push_back(node->entry.status);
+        return found;
+    }
+
+    fs::path folder;
+    PartList parts;
+    RecordingWindow window;
+    JoinState state;
+};
+
+constexpr PartStatus Ok = PartStatus::Ok;
+constexpr PartStatus Good = PartStatus::ChecksumOk;
+constexpr PartStatus Bad = PartStatus::ChecksumBad;
+
+TEST_F(JoinChecksums, ListedPartsAndOutputGetTheirVerdict) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;  // checksum files by name
+        std::function<void(JoinOptions&)> options;
+        std::vector<PartStatus> statuses;
+        std::wstring statusLine;
+        std::wstring crcBox;  // what the CRC box shows; empty: not set
+    };
+    const auto none = [](JoinOptions&) {};
+    const auto md5On = [](JoinOptions& o) {
+        o.hashDisabled = false;
+        o.computeMd5 = true;
+    };
+    const std::wstring match = L"status blue timed: Files joined successfully! Checksums match.";
+    const std::vector<Case> cases = {
+        {"every part matches", {{"x.sfv", "; x\r\nx.001 " + crcOf(partA) + "\r\nX.002 " + crcOf(partB) + "\r\nx.003 " + crcOf(partC) + "\r\n"}},
+         none, {Good, Good, Good}, match, L""},
+        {"the second part is damaged",
+         {{"x.sfv", "x.001 " + crcOf(partA) + "\nx.002 " + wrong + "\nx.003 " + crcOf(partC)}}, none,
+         {Good, Bad, Good}, L"status red timed: Files joined, but x.002 does not match its checksum!", L""},
+        {"parts not listed keep ok", {{"x.sfv", "x.003 " + crcOf(partC)}}, none, {Ok, Ok, Good}, match, L""},
+        {"the first of two bad parts is named", {{"x.sfv", "x.003 " + wrong + "\nx.002 " + wrong}}, none,
+         {Ok, Bad, Bad}, L"status red timed: Files joined, but x.002 does not match its checksum!", L""},
+        {"the output listed in an sfv, CRC box off", {{"joined.sfv", "joined.bin " + crcOf(joined)}}, none,
+         {Ok, Ok, Ok}, match, L""},
+        {"the output's CRC is wrong", {{"joined.sfv", "joined.bin " + wrong}}, none, {Ok, Ok, Ok},
+         L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
+        {"the output listed in an md5, MD5 on", {{"all.md5", md5Of(joined) + " *joined.bin"}}, md5On, {Ok, Ok, Ok},
+         match, L""},
+        {"the output's MD5 is wrong", {{"all.md5", "MD5 (joined.bin) = " + wrongMd5}}, md5On, {Ok, Ok, Ok},
+         L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
+        {"an md5 is not read with MD5 off", {{"all.md5", wrongMd5 + "  joined.bin\n" + wrongMd5 + "  x.001"}}, none,
+         {Ok, Ok, Ok}, L"status blue untimed: Files joined successfully!", L""},
+        {"part MD5s with MD5 on, a bad part is named before the output",
+         {{"all.md5", md5Of(partA) + "  x.001\n" + wrongMd5 + "  x.002\n" + wrongMd5 + "  joined.bin"}}, md5On,
+         {Good, Bad, Ok}, L"status red timed: Files joined, but x.002 does not match its checksum!", L""},
+        {"sfv and md5 together, CRC box on",
+         {{"a.sfv", "x.002 " + crcOf(partB)}, {"b.md5", md5Of(partB) + "  x.002"}},
+         [](JoinOptions& o) {
+             o.hashDisabled = false;
+             o.computeCrc32 = true;
+             o.computeMd5 = true;
+         },
+         {Ok, Good, Ok}, match, wide(crcOf(joined))},
+        {"no checksum file", {}, none, {Ok, Ok, Ok}, L"status blue untimed: Files joined successfully!", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (const auto& [name, content] : c.files) write(name, content);
+        c.options(window.options);
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(read("joined.bin"), joined);
+        EXPECT_EQ(statuses(), c.statuses);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_EQ(window.crcText, c.crcBox);
+        // The results reach the entries on the window's thread, and only when something was listed.
+        EXPECT_EQ(window.called(L"onWindowThread"), c.statusLine != L"status blue untimed: Files joined successfully!");
+    }
+}
+
+TEST_F(JoinChecksums, TooltipLinesNameTheFileAndBothValues) {
+    write("x.sfv", "x.001 " + wrong + "\nx.002 " + crcOf(partB));
+    write("x.md5", md5Of(partB) + "  x.002");
+    window.options.hashDisabled = false;
+    window.options.computeMd5 = true;
+    runJoin(state);
+    EXPECT_EQ(entryAt(parts, 0)->checksumNote,
+              L"\r\nx.sfv:\t CRC-32 expected 0badf00d, computed " + wide(crcOf(partA)));
+    const std::wstring crcB = wide(crcOf(partB)), md5B = wide(md5Of(partB));
+    EXPECT_EQ(entryAt(parts, 1)->checksumNote, L"\r\nx.sfv:\t CRC-32 expected " + crcB + L", computed " + crcB +
+                                                   L"\r\nx.md5:\t MD5 expected " + md5B + L", computed " + md5B);
+    EXPECT_EQ(entryAt(parts, 2)->checksumNote, L"");
+    EXPECT_STREQ(partStatusColumnText(entryAt(parts, 0)->status), L"checksum bad");
+    EXPECT_STREQ(partStatusColumnText(entryAt(parts, 1)->status), L"checksum ok");
+}
+
+TEST_F(JoinChecksums, ADamagedPartKeepsPartsListAndWindow) {
+    write("x.sfv", "x.001 " + wrong);
+    window.options.clearListAfterJoin = true;
+    window.options.deletePartsWhenDone = true;
+    window.options.useRecycleBin = false;
+    window.options.exitWhenDone = true;
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Bad, Ok, Ok}));
+    EXPECT_FALSE(window.called(L"removeAll"));
+    EXPECT_TRUE(fs::exists(folder / "x.001"));
+    EXPECT_TRUE(fs::exists(folder / "x.002"));
+    EXPECT_EQ(read("joined.bin"), joined);
+
+    // When all match, the after-join actions run as without checksum files.
+    write("x.sfv", "x.001 " + crcOf(partA));
+    window.calls.clear();
+    EXPECT_TRUE(runJoin(state));
+    EXPECT_TRUE(window.called(L"removeAll"));
+    EXPECT_FALSE(fs::exists(folder / "x.001"));
+}
+
+TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnContent) {
+    write("x.sfv", "x.001 " + crcOf(partA) + "\nx.002 " + crcOf(partB) + "\nx.003 " + wrong);
+    window.options.appendToFirst = true;
+    runJoin(state);
+    EXPECT_EQ(read("x.001"), joined);
+    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Good, Bad}));
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status red timed: Files joined, but x.003 does not match its checksum!"});
+}
+
+TEST_F(JoinChecksums, ANewJoinForgetsEarlierResults) {
+    write("x.sfv", "x.001 " + wrong + "\nx.002 " + crcOf(partB));
+    runJoin(state);
+    ASSERT_EQ(statuses(), (std::vector<PartStatus>{Bad, Good, Ok}));
+    fs::remove(folder / "x.sfv");
+    window.calls.clear();
+    runJoin(state);
+    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Ok, Ok, Ok}));
+    EXPECT_EQ(entryAt(parts, 0)->checksumNote, L"");
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status blue untimed: Files joined successfully!"});
+}
+
+TEST_F(JoinChecksums, AStoppedJoinShowsNoVerdict) {
+    write("x.sfv", "x.001 " + wrong);
+    window.onProgress = [&](std::uint32_t) { state.stopRequested = true; };
+    runJoin(state);
+    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Ok, Ok, Ok}));
+    EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{});
+    EXPECT_TRUE(window.called(L"resetStatus"));
+}
+
+}  // namespace
