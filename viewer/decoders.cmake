@@ -25,6 +25,13 @@ project_unit_test(viewer_decoder_tests
           ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_decoder_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
 
+# The larger JPEG seeds of the fuzz corpus (viewer/tests/fuzz_seeds/jpeg), written again with
+# `jpeg_seed_writer FOLDER`.
+if(NOT PROJECT_WINDOWS)
+  add_executable(jpeg_seed_writer ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_seed_writer.cpp)
+  target_link_libraries(jpeg_seed_writer PRIVATE viewer_decoder_test_files)
+endif()
+
 # Against giflib, a test-only dependency of the native build.
 if(NOT PROJECT_WINDOWS)
   project_unit_test(viewer_decoder_reference_tests

@@ -17,6 +17,10 @@ void buildFolderList(FolderList& list, const WideText& path, const FolderLister&
     for (const char* wildcard : {"*.jpg", "*.jpeg", "*.gif", "*.bmp"}) {
         for (const WideText& name : listNames(folder + widened(wildcard))) list.entries.push_back(folder + name);
     }
+    // By UTF-16 code unit, only A to Z folded: one order for every name, whatever the code page.
+    // Sorting the ANSI bytes would order differently where a code page puts letters out of their
+    // UTF-16 order (Š, Œ, Ž, Ÿ and € in 1252; kanji and half-width katakana in Shift-JIS), and
+    // could not hold names the code page lacks.
     std::stable_sort(list.entries.begin(), list.entries.end(),
                      [](const WideText& left, const WideText& right) { return compareIgnoringCase(left, right) < 0; });
     list.current = std::find(list.entries.begin(), list.entries.end(), picture) - list.entries.begin();

@@ -4,6 +4,7 @@
 
 #include "bgrx_pixels.h"
 #include "device_bitmap.h"
+#include "line_probe.h"
 #include "median_cut.h"
 
 namespace {
@@ -28,47 +29,55 @@ HBITMAP fail(int* failureCode, int code) {
     return nullptr;
 }
 
-// Which source line each target line keeps when the platform shrinks `sourceLength` lines to
-// `targetLength` in COLORONCOLOR mode, which deletes whole lines: a one-line probe whose pixels
-// hold their own index, stretched and read back. Empty if the platform refuses.
+// Which source line each target line keeps when a device-compatible bitmap of `sourceLength`
+// lines is stretched to `targetLength` as the picture is: StretchBlt between memory contexts in
+// COLORONCOLOR mode, which a display driver may carry out itself. The probe is that very stretch
+// of a bitmap whose lines carry their indexes (line_probe.h), one axis at a time. Empty if the
+// platform refuses or the answer is no clean selection of lines.
 std::vector<int32_t> keptLines(HDC dc, int sourceLength, int targetLength, bool columns) {
-    std::vector<uint32_t> probe(static_cast<size_t>(sourceLength));
-    for (int index = 0; index < sourceLength; ++index) probe[size_t(index)] = uint32_t(index);
-    BITMAPINFO source{};
-    source.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    source.bmiHeader.biWidth = columns ? sourceLength : 1;
-    source.bmiHeader.biHeight = columns ? 1 : sourceLength;
-    source.bmiHeader.biPlanes = 1;
-    source.bmiHeader.biBitCount = 32;
-    source.bmiHeader.biCompression = BI_RGB;
-    BITMAPINFO target = source;
-    target.bmiHeader.biWidth = columns ? targetLength : 1;
-    target.bmiHeader.biHeight = columns ? 1 : targetLength;
-    void* targetBits = nullptr;
-    HBITMAP targetBitmap = CreateDIBSection(dc, &target, DIB_RGB_COLORS, &targetBits, nullptr, 0);
-    if (!targetBitmap) return {};
-    HDC targetDc = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(targetDc, targetBitmap);
-    SetStretchBltMode(targetDc, COLORONCOLOR);
-    const int lines = StretchDIBits(targetDc, 0, 0, target.bmiHeader.biWidth, target.bmiHeader.biHeight, 0, 0,
-                                    source.bmiHeader.biWidth, source.bmiHeader.biHeight, probe.data(), &source,
-                                    DIB_RGB_COLORS, SRCCOPY);
-    GdiFlush();
-    std::vector<int32_t> kept;
-    if (lines != 0 && lines != int(GDI_ERROR)) {
-        const auto* words = static_cast<const uint32_t*>(targetBits);
-        kept.assign(words, words + targetLength);
+    const int planes = lineProbePlanes(sourceLength);
+    const std::vector<uint32_t> pattern = lineProbePattern(sourceLength, columns);
+    const int sourceWidth = columns ? sourceLength : planes;
+    const int sourceHeight = columns ? planes : sourceLength;
+    const int targetWidth = columns ? targetLength : planes;
+    const int targetHeight = columns ? planes : targetLength;
+    BITMAPINFO layout{};
+    layout.bmiHeader = {sizeof(BITMAPINFOHEADER), sourceWidth, sourceHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> answer(size_t(targetWidth) * size_t(targetHeight));
+    HBITMAP source = CreateCompatibleBitmap(dc, sourceWidth, sourceHeight);
+    HBITMAP target = CreateCompatibleBitmap(dc, targetWidth, targetHeight);
+    // Both bitmaps are out of any context while their bits are set and read.
+    bool measured = source && target &&
+                    SetDIBits(dc, source, 0, UINT(sourceHeight), pattern.data(), &layout, DIB_RGB_COLORS) == sourceHeight;
+    if (measured) {
+        HDC sourceDc = CreateCompatibleDC(dc);
+        HDC targetDc = CreateCompatibleDC(dc);
+        HGDIOBJ previousSource = SelectObject(sourceDc, source);
+        HGDIOBJ previousTarget = SelectObject(targetDc, target);
+        SetStretchBltMode(sourceDc, COLORONCOLOR);
+        SetStretchBltMode(targetDc, COLORONCOLOR);
+        measured = StretchBlt(targetDc, 0, 0, targetWidth, targetHeight, sourceDc, 0, 0, sourceWidth, sourceHeight,
+                              SRCCOPY) != FALSE;
+        SelectObject(targetDc, previousTarget);
+        SelectObject(sourceDc, previousSource);
+        DeleteDC(targetDc);
+        DeleteDC(sourceDc);
     }
-    SelectObject(targetDc, previous);
-    DeleteDC(targetDc);
-    DeleteObject(targetBitmap);
-    return kept;
+    layout.bmiHeader.biWidth = targetWidth;
+    layout.bmiHeader.biHeight = targetHeight;
+    measured = measured &&
+               GetDIBits(dc, target, 0, UINT(targetHeight), answer.data(), &layout, DIB_RGB_COLORS) == targetHeight;
+    if (target) DeleteObject(target);
+    if (source) DeleteObject(source);
+    if (!measured) return {};
+    return keptLinesFromProbe(answer, sourceLength, targetLength, columns);
 }
 
 // The picture shrunk to `fit` as the platform's COLORONCOLOR stretch of a full-size device
 // bitmap gives it, pixel for pixel, without that bitmap: the kept rows and columns are measured
 // once, and only those pixels are converted. Only for true-colour contexts, where every pixel
-// converts on its own. Null when the platform refuses or the memory cannot be had.
+// converts on its own. Null when the platform refuses, the measured lines are no clean selection
+// or the memory cannot be had: the picture then goes the full-size way.
 HBITMAP shrunkDeviceBitmap(const DecodedImage& image, const BITMAPINFOHEADER& header, HDC dc, const PictureFit& fit) {
     const std::vector<int32_t> columns = keptLines(dc, image.width, fit.width, true);
     const std::vector<int32_t> rows = keptLines(dc, image.height, fit.height, false);

@@ -107,6 +107,13 @@ bool fitAndShow(HWND window, HWND control, HDC dc, const ScreenRoom& room) {
     return true;
 }
 
+// The window keeps its place, size and title but shows no picture: the emptied control does not
+// paint over what it showed, so it goes out of the way and the window repaints its background.
+void showNoPicture(HWND window, HWND control) {
+    ShowWindow(control, SW_HIDE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
 bool loadAndShow(HWND window, const WideText& picture) {
     SetWindowTextW(window, picture.c_str());
     startStageTiming();
@@ -122,6 +129,7 @@ bool loadAndShow(HWND window, const WideText& picture) {
     viewerState.currentPicture = loaded;
     const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc, room);
     ReleaseDC(control, dc);
+    if (!shown) showNoPicture(window, control);
     return shown;
 }
 

@@ -163,7 +163,9 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
             ASSERT_TRUE(e2e::postKey(box.window, step.key));
             if (step.highlighted == ends) break;
             ASSERT_TRUE(e2e::waitForPostedMessages(box.window));
-            if (step.highlighted > 0) EXPECT_TRUE(hasDefaultStyle(button(box, step.highlighted)));
+            if (step.highlighted > 0) {
+                EXPECT_TRUE(hasDefaultStyle(button(box, step.highlighted)));
+            }
             EXPECT_FALSE(ended(box));
         }
         EXPECT_EQ(exitCodeOf(box), c.exitCode);
@@ -182,41 +184,52 @@ TEST(PromptelE2E, RealSpaceNeverClicks) {
     EXPECT_EQ(exitCodeOf(box), 0u);
 }
 
-// A Space key-down waiting before the loop starts must not reach the focused button, whose
-// key-up would then click it. Many buttons give the test time to queue the key while the box
-// is still being built; a hidden console cannot take the activation (and the pressed state) away.
-TEST(PromptelE2E, SpaceQueuedBeforeTheLoopNeverClicks) {
+// A key-down or button press waiting before the loop starts must not reach the focused button,
+// whose release would then click it. Many buttons give the test time to queue the input while
+// the box is still being built; a hidden console cannot take the activation (and the pressed
+// state) away.
+TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
+    const struct {
+        const char* name;
+        UINT down, up;
+        WPARAM downWParam, upWParam;
+        LPARAM downLParam, upLParam;
+    } cases[] = {
+        {"Space", WM_KEYDOWN, WM_KEYUP, VK_SPACE, VK_SPACE, 0x00390001, LPARAM(0xC0390001)},
+        {"left button", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON, 0, MAKELPARAM(1, 1), MAKELPARAM(1, 1)},
+    };
     std::wstring labels = L"A";
     constexpr int buttons = 300;  // some seconds' work for Wine
     for (int k = 2; k <= buttons; ++k) labels += L";A";
-    e2e::StartOptions options;
-    options.console = e2e::ConsoleMode::newConsole;
-    options.showWindow = SW_HIDE;
-    RunningBox box;
-    ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
-    e2e::WindowFilter filter;
-    filter.className = boxClass;
-    box.window = e2e::waitForWindow(box.process.processId, filter);
-    ASSERT_NE(box.window, nullptr);
-    HWND first = nullptr;
-    ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
-    ASSERT_TRUE(PostMessageW(first, WM_KEYDOWN, VK_SPACE, 0x00390001));
-    EXPECT_EQ(button(box, buttons), nullptr) << "the key came too late to test anything";
-    ASSERT_TRUE(e2e::waitUntil([&] { return button(box, buttons) != nullptr; }, 30000));
-    DWORD_PTR ignored = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(box.window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::defaultTimeoutMs, &ignored));
-    Sleep(200);
-    // Posted messages come before painting, so the key-down has been handled by now.
-    EXPECT_EQ(SendMessageW(first, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the early key-down pressed the button";
-    ASSERT_TRUE(PostMessageW(first, WM_KEYUP, VK_SPACE, 0xC0390001));
-    // Painting this many buttons can outlast the waits above, and a close request that arrives
-    // while the box still drains is dropped with the rest: ask until it ends.
-    std::optional<DWORD> code;
-    e2e::waitUntil([&] {
-        PostMessageW(box.window, WM_CLOSE, 0, 0);
-        return (code = e2e::waitForExit(box.process, 500)).has_value();
-    }, 20000);
-    EXPECT_EQ(code, 0u) << "a click ends with 1";
+    for (const auto& input : cases) {
+        SCOPED_TRACE(input.name);
+        e2e::StartOptions options;
+        options.console = e2e::ConsoleMode::newConsole;
+        options.showWindow = SW_HIDE;
+        RunningBox box;
+        ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
+        e2e::WindowFilter filter;
+        filter.className = boxClass;
+        box.window = e2e::waitForWindow(box.process.processId, filter);
+        ASSERT_NE(box.window, nullptr);
+        HWND first = nullptr;
+        ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
+        ASSERT_TRUE(PostMessageW(first, input.down, input.downWParam, input.downLParam));
+        EXPECT_EQ(button(box, buttons), nullptr) << "the input came too late to test anything";
+        ASSERT_TRUE(e2e::waitUntil([&] { return button(box, buttons) != nullptr; }, 30000));
+        // Handled (or dropped) once a marker posted after it has been.
+        ASSERT_TRUE(e2e::waitForPostedMessages(box.window, 30000));
+        EXPECT_EQ(SendMessageW(first, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << "the early input pressed the button";
+        ASSERT_TRUE(PostMessageW(first, input.up, input.upWParam, input.upLParam));
+        // Painting this many buttons can outlast the waits above, and a close request that arrives
+        // while the box still drains is dropped with the rest: ask until it ends.
+        std::optional<DWORD> code;
+        e2e::waitUntil([&] {
+            PostMessageW(box.window, WM_CLOSE, 0, 0);
+            return (code = e2e::waitForExit(box.process, 500)).has_value();
+        }, 20000);
+        EXPECT_EQ(code, 0u) << "a click ends with 1";
+    }
 }
 
 TEST(PromptelE2E, RealShiftTabMovesTheHighlightBackwards) {

@@ -81,10 +81,11 @@ std::vector<uint8_t> makeJpeg(const JpegPicture& picture) {
     }
     jpeg_set_defaults(&compress);
     jpeg_set_quality(&compress, picture.quality, TRUE);
-    if (picture.kind == JpegKind::colour444) {
-        compress.comp_info[0].h_samp_factor = 1;
+    if (picture.kind == JpegKind::colour444 || picture.kind == JpegKind::colour422) {
+        compress.comp_info[0].h_samp_factor = picture.kind == JpegKind::colour422 ? 2 : 1;
         compress.comp_info[0].v_samp_factor = 1;
     }
+    compress.restart_in_rows = picture.restartRows;
     if (picture.kind == JpegKind::progressive) {
         jpeg_simple_progression(&compress);
     }

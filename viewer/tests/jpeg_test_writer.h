@@ -6,13 +6,14 @@
 // Makes JPEG files for the tests and the benchmark with libjpeg's compressor, and decodes them
 // with the library alone as the reference.
 
-enum class JpegKind { colour444, colour420, progressive, grey, cmyk };
+enum class JpegKind { colour444, colour422, colour420, progressive, grey, cmyk };
 
 struct JpegPicture {
     uint32_t width = 0;
     uint32_t height = 0;
     JpegKind kind = JpegKind::colour420;
     int quality = 90;
+    int restartRows = 0;  // a restart marker every this many MCU rows; 0: none
 };
 
 std::vector<uint8_t> makeJpeg(const JpegPicture& picture);

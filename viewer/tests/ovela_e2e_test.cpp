@@ -454,6 +454,38 @@ TEST(OvelaDrop, DropDuringTheFatalErrorBoxLeavesNoPictureBehind) {
     EXPECT_TRUE(isRunning(ovela.process));
 }
 
+// A picture that fails to load after one that showed: its path as title, the window keeps its
+// place and size, and the earlier picture's pixels are gone, not left on the screen.
+TEST(OvelaPicture, FailedLoadAfterAPictureShowsNoPicture) {
+    TempFolder folder;
+    TempFolder other;
+    ASSERT_TRUE(writeFileBytes(folder.file(L"a.bmp"), bmpFile(300, 200, pattern)));
+    ASSERT_TRUE(writeFileBytes(folder.file(L"b.gif"), std::string("a text file, no picture\r\n")));
+    ASSERT_TRUE(writeFileBytes(other.file(L"foo.gif"), std::string("no GIF either")));
+    const struct {
+        const char* name;
+        std::wstring failing;
+        std::function<bool(HWND)> act;
+    } cases[] = {
+        {"right arrow onto a text file named .gif", folder.file(L"b.gif"),
+         [](HWND window) { return postKey(window, VK_RIGHT); }},
+        {"drop of a foo.gif that is no GIF", other.file(L"foo.gif"),
+         [&](HWND window) { return dropFiles(window, {other.file(L"foo.gif")}); }},
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const Capture background = expectedCapture(300, 200, solid(rgb(GetRValue(face), GetGValue(face), GetBValue(face))));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, folder.file(L"a.bmp")));
+        ASSERT_TRUE(clientEquals(ovela.window, expectedCapture(300, 200, pattern)));
+        ASSERT_TRUE(test.act(ovela.window));
+        EXPECT_TRUE(waitForText(ovela.window, test.failing));
+        EXPECT_TRUE(clientEquals(ovela.window, background));
+        expectWindowAt(ovela.window, 362, 284, 300, 200);
+    }
+}
+
 // Names outside the ANSI code page: Cyrillic, Greek, CJK and a character beyond the Basic
 // Multilingual Plane (a surrogate pair in UTF-16).
 const std::wstring wideFolderName = L"\u0444\u043e\u0442\u043e \u65e5\u672c \u03a9\u03bc\u03ad\u03b3\u03b1 \U0001F600";

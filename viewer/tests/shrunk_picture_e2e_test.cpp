@@ -4,7 +4,9 @@
 #include "e2e_driver.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -149,6 +151,45 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
         PostMessageW(window, WM_CLOSE, 0, 0);
         EXPECT_TRUE(waitForExit(ovela, 10000).has_value());
     }
+}
+
+// A 35-byte GIF declaring 20000 x 20000 pixels, one pixel coded and then the end code: too large
+// for a full-size device bitmap, shown at its fitted size all the same, every pixel colour 0.
+TEST(OvelaShrunkPictures, PictureTooLargeForAFullSizeBitmapIsShownFitted) {
+    const unsigned char huge[] = {
+        'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2-colour table
+        200, 30, 60, 0, 0, 0,                                              // the table
+        0x2C, 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0,                      // the image, 20000 x 20000
+        2, 2, 0x44, 0x01, 0, 0x3B};                                        // clear, 0, end; trailer
+    static_assert(sizeof huge == 35);
+    TempFolder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::wstring path = folder.file(L"huge.gif");
+    ASSERT_TRUE(writeFileBytes(path, huge, sizeof huge));
+
+    Process ovela;
+    ASSERT_TRUE(startProgram(ovela, commandLineFor(L"ovela.exe", L"\"" + path + L"\"")));
+    const HWND window = waitForWindow(ovela.processId, {L"#32770", L"Ovela"}, 60000);
+    ASSERT_NE(window, nullptr);
+    const PictureFit fit = fitPicture(20000, 20000, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 0, 0);
+    Capture expected;
+    expected.width = fit.width;
+    expected.height = fit.height;
+    expected.pixels.assign(size_t(fit.width) * size_t(fit.height), rgb(200, 30, 60));
+    Capture shown;
+    EXPECT_TRUE(waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; },
+                          20000))
+        << "shown " << shown.width << " x " << shown.height << ", expected " << fit.width << " x " << fit.height;
+    EXPECT_TRUE(IsWindowVisible(controlById(window, IDC_PICTURE)));
+
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    ASSERT_TRUE(GetProcessMemoryInfo(ovela.handle.get(), &memory, sizeof memory));
+    const double peakMiB = double(memory.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    std::printf("20000 x 20000 GIF shown at %d x %d, peak working set %.1f MiB\n", fit.width, fit.height, peakMiB);
+    testing::Test::RecordProperty("peakWorkingSetKiB", std::to_string(memory.PeakWorkingSetSize / 1024));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitForExit(ovela, 10000).has_value());
 }
 
 }  // namespace
