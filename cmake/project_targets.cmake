@@ -21,7 +21,11 @@ macro(project_setup_platform)
     endif()
     add_compile_options(-Wall -Wextra -O2)
     add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
-    add_link_options(-static -static-libgcc -static-libstdc++)
+    # Built the same byte for byte from any folder: build paths mapped away, no link time stamp,
+    # and no symbol table, whose file entries name the assembler sources of libjpeg by full path.
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_ROOT}/=>"
+                        "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
+    add_link_options(-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     set(PROJECT_GTEST_MAIN project_test_main)
