@@ -44,7 +44,9 @@ TEST(SmokeE2E, EachProgramStartsShowsItsWindowAndEnds) {
         ASSERT_TRUE(e2e::startProgram(process, line, options));
         const HWND window = e2e::waitForWindow(process.processId, row.window, startTimeoutMs);
         ASSERT_NE(window, nullptr);
-        if (row.closeWindow) ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        if (row.closeWindow) {
+            ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+        }
         EXPECT_TRUE(e2e::waitForWindowGone(window, startTimeoutMs));
         EXPECT_EQ(e2e::waitForExit(process, startTimeoutMs), std::optional<DWORD>(row.exitCode));
     }
