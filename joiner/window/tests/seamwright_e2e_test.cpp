@@ -746,6 +746,8 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     setOutputPath(output);
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
     ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
+    // The worker's last word before it copies; a refusal shown earlier would be overwritten.
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Joining..."));
     EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_PROGRESS)));
     EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_OUTPUT_PATH)));
     EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_APPEND)));
@@ -825,6 +827,8 @@ protected:
         setOutputPath(output);
         ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
         ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
+        // The worker's last word before it copies; a status shown earlier would be overwritten.
+        ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Joining..."));
     }
     // Another text in the status line, so that the next message is seen to arrive.
     void markStatus() {
