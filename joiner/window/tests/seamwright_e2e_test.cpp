@@ -116,6 +116,11 @@ protected:
     bool waitForJoinEnd(DWORD timeoutMs = 10000) {
         return waitUntil([&] { return text(IDC_JOIN) == L"Join"; }, timeoutMs);
     }
+    // The About box opens modally: the command is posted, the box then waited for (null if none).
+    HWND openAboutBox() {
+        if (!postCommand(dialog, IDM_ABOUT)) return nullptr;
+        return waitForDialog(process.processId, L"About Seamwright", dialog);
+    }
     int windowHeight() const {
         RECT frame{};
         GetWindowRect(dialog, &frame);
@@ -633,8 +638,7 @@ TEST_F(Seamwright, JoinWithTheTaskbarObjectEndsIdle) {
 
 TEST_F(Seamwright, AboutBoxStaysOpenAfterALinkIsClicked) {
     start();
-    ASSERT_TRUE(postCommand(dialog, IDM_ABOUT));
-    HWND about = waitForDialog(process.processId, L"About Seamwright", dialog);
+    HWND about = openAboutBox();
     ASSERT_NE(about, nullptr);
     // A click on the link static arrives as its command.
     ASSERT_TRUE(postCommand(about, IDC_MAIL_LINK));
@@ -794,8 +798,7 @@ TEST_F(Seamwright, AboutBoxOpensAndCloses) {
     const Case cases[] = {{"OK button", false}, {"Escape", true}};
     for (const Case& row : cases) {
         SCOPED_TRACE(row.how);
-        ASSERT_TRUE(postCommand(dialog, IDM_ABOUT));
-        HWND about = waitForDialog(process.processId, L"About Seamwright", dialog);
+        HWND about = openAboutBox();
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(windowText(controlById(about, IDCANCEL)), L"OK");
         EXPECT_EQ(windowText(controlById(about, IDC_WEB_LINK)), L"tandrell.example/seamwright");
@@ -1054,8 +1057,7 @@ TEST_F(Seamwright, StatusLineColoursARefusalRedAndASuccessBlue) {
 
 TEST_F(Seamwright, AboutLinksAreBlueWithAHandCursor) {
     start();
-    ASSERT_TRUE(postCommand(dialog, IDM_ABOUT));
-    HWND about = waitForDialog(process.processId, L"About Seamwright", dialog);
+    HWND about = openAboutBox();
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(bringToForeground(about));
     // Cursor handles are the program's own, so the one over the product name stands for the arrow.
@@ -1153,7 +1155,7 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
     const std::wstring ok = L"checksum ok";
     const Case cases[] = {
         {"matching", 0, true, L"Files joined successfully! Checksums match.", {ok, ok, ok, ok, ok}},
-        {"one byte of part 3 flipped", 3, true, L"Files joined, but m.avi.003 does not match its checksum!",
+        {"one byte of the third part flipped", 3, true, L"Files joined, but m.avi.003 does not match its checksum!",
          {ok, ok, L"checksum bad", ok, ok}},
         {"no checksum file", 0, false, L"Files joined successfully!", {L"ok", L"ok", L"ok", L"ok", L"ok"}},
     };
