@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,8 +92,12 @@ bool startProgram(Process& process, const std::wstring& commandLine, const Start
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     const wchar_t* folder = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &startup, &info))
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &startup, &info)) {
+        const DWORD error = GetLastError();
+        fwprintf(stderr, L"CreateProcessW failed with error %lu: %ls\n", error, commandLine.c_str());
+        SetLastError(error);
         return false;
+    }
     process.handle.reset(info.hProcess);
     process.thread.reset(info.hThread);
     process.processId = info.dwProcessId;
