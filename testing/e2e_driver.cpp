@@ -339,9 +339,12 @@ bool clickAt(POINT screenPoint, bool rightButton) {
         input.mi.dx = normalised(screenPoint.x, width);
         input.mi.dy = normalised(screenPoint.y, height);
     }
-    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    inputs[1].mi.dwFlags = (rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN) | MOUSEEVENTF_ABSOLUTE;
-    inputs[2].mi.dwFlags = (rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP) | MOUSEEVENTF_ABSOLUTE;
+    // Press and release carry the point too: a pointer move another window reports between the
+    // inputs (a window just shown under the old pointer place) cannot send the click elsewhere.
+    const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[0].mi.dwFlags = at;
+    inputs[1].mi.dwFlags = (rightButton ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN) | at;
+    inputs[2].mi.dwFlags = (rightButton ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP) | at;
     return SendInput(3, inputs, sizeof(INPUT)) == 3;
 }
 
