@@ -92,11 +92,20 @@ bool startProgram(Process& process, const std::wstring& commandLine, const Start
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     const wchar_t* folder = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &startup, &info)) {
+    // Under Wine on a loaded machine a new process now and then dies while Wine starts it, before
+    // any of its code runs; CreateProcessW then reports ERROR_INTERNAL_ERROR. Only that is retried.
+    constexpr int startAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &startup, &info))
+            break;
         const DWORD error = GetLastError();
         fwprintf(stderr, L"CreateProcessW failed with error %lu: %ls\n", error, commandLine.c_str());
-        SetLastError(error);
-        return false;
+        if (error != ERROR_INTERNAL_ERROR || attempt == startAttempts) {
+            SetLastError(error);
+            return false;
+        }
+        line.assign(commandLine.begin(), commandLine.end());
+        line.push_back(L'\0');
     }
     process.handle.reset(info.hProcess);
     process.thread.reset(info.hThread);
