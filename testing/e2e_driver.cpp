@@ -88,14 +88,14 @@ bool startProgram(Process& process, const std::wstring& commandLine, const Start
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
     if (options.console == ConsoleMode::newConsole) flags |= CREATE_NEW_CONSOLE;
     if (options.console == ConsoleMode::detached) flags |= DETACHED_PROCESS;
-    // CreateProcessW may write into the command line buffer.
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
     const wchar_t* folder = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
     // Under Wine on a loaded machine a new process now and then dies while Wine starts it, before
     // any of its code runs; CreateProcessW then reports ERROR_INTERNAL_ERROR. Only that is retried.
     constexpr int startAttempts = 3;
     for (int attempt = 1;; ++attempt) {
+        // CreateProcessW may write into the command line buffer, so each attempt gets a fresh copy.
+        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+        line.push_back(L'\0');
         if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, folder, &startup, &info))
             break;
         const DWORD error = GetLastError();
@@ -104,8 +104,6 @@ bool startProgram(Process& process, const std::wstring& commandLine, const Start
             SetLastError(error);
             return false;
         }
-        line.assign(commandLine.begin(), commandLine.end());
-        line.push_back(L'\0');
     }
     process.handle.reset(info.hProcess);
     process.thread.reset(info.hThread);
