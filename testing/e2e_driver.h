@@ -46,7 +46,8 @@ struct StartOptions {
 };
 
 // commandLine is the whole line, program path first (quoted where it holds spaces).
-// Returns false (and an empty record) when the program cannot be started.
+// Returns false (and an empty record) when the program cannot be started. Each failed start is
+// printed with its error; only ERROR_INTERNAL_ERROR (a start Wine lost) is tried again, up to 3 times.
 bool startProgram(Process& process, const std::wstring& commandLine, const StartOptions& options = {});
 // The quoted path of a program next to the test exe followed by the arguments.
 std::wstring commandLineFor(const std::wstring& programName, const std::wstring& arguments = L"");
