@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -8,20 +9,22 @@
 
 // The native stand-in for the Windows directory search: the last "/" ends the folder part, and
 // names match the wildcard without regard to letter case, as on Windows volumes.
-std::vector<std::wstring> listMatchingNames(const std::wstring& widePattern) {
-    std::vector<std::wstring> names;
+std::vector<ListedName> listMatchingEntries(const std::wstring& widePattern) {
+    std::vector<ListedName> entries;
     const std::string pattern = utf8FromWide(widePattern);
     const size_t slash = pattern.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? "./" : pattern.substr(0, slash + 1);
     const std::string wildcard = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(folder.c_str()), closedir);
-    if (!directory) return names;
+    if (!directory) return entries;
     while (const dirent* entry = readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         if (fnmatch(wildcard.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
-            names.push_back(wideFromUtf8(name));
+            struct stat status {};
+            const bool isFolder = stat((folder + name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+            entries.push_back({wideFromUtf8(name), isFolder});
         }
     }
-    return names;
+    return entries;
 }

@@ -2,14 +2,14 @@
 
 #include "folder_listing.h"
 
-std::vector<std::wstring> listMatchingNames(const std::wstring& pattern) {
-    std::vector<std::wstring> names;
+std::vector<ListedName> listMatchingEntries(const std::wstring& pattern) {
+    std::vector<ListedName> entries;
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE) return entries;
     do {
-        names.emplace_back(found.cFileName);
+        entries.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    return names;
+    return entries;
 }

@@ -6,12 +6,12 @@ set(VIEWER_WIN32_LOADER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/win32_jpeg.cpp)
 
 add_library(viewer_decoders STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/picture_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(viewer_decoders PUBLIC project_jpeg)
+# picture_memory comes from viewer_core.
+target_link_libraries(viewer_decoders PUBLIC viewer_core project_jpeg)
 
 # Writers of test pictures, shared by the tests and the benchmark.
 add_library(viewer_decoder_test_files STATIC

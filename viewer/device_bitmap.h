@@ -21,7 +21,8 @@ struct ScreenRoom {
 // palette display, which fills image.palette), places `pictureControl` at 0, 0 of its parent with
 // the picture's size and leaves a copy of any palette it makes on the clipboard. Returns the
 // bitmap (the caller owns it), or nullptr with *failureCode set to one of the codes above.
-// Given the room, a picture that must shrink to fit on a true-colour display comes back at its
-// fitted size, scaled straight from the pixel block as a full-size bitmap would have been.
+// Given the room, a picture that must shrink to fit comes back at its fitted size: on a true-colour
+// display scaled straight from the pixel block as a full-size bitmap would have been, on a palette
+// display from evenly kept rows and columns, its colours reduced after shrinking.
 HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode,
                            const ScreenRoom* room = nullptr);

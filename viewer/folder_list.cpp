@@ -4,6 +4,18 @@
 
 #include "picture_path.h"
 
+namespace {
+
+// A file the viewer can open by its long name: the search's short-name matches (scan.jpgx,
+// photo.jpg~) and folders named like pictures are no pictures.
+bool isPictureFile(const FolderEntry& entry) {
+    if (entry.isFolder) return false;
+    const size_t dot = entry.name.rfind(u'.');
+    return dot != WideText::npos && pictureKindOf(WideView(entry.name).substr(dot + 1)) != PictureKind::None;
+}
+
+}  // namespace
+
 void buildFolderList(FolderList& list, const WideText& path, const FolderLister& listNames) {
     list.entries.clear();
     list.current = 0;
@@ -15,7 +27,9 @@ void buildFolderList(FolderList& list, const WideText& path, const FolderLister&
     if (end == WideText::npos) end = picture.rfind(u'/');
     const WideText folder = end == WideText::npos ? WideText() : picture.substr(0, end + 1);
     for (const char* wildcard : {"*.jpg", "*.jpeg", "*.gif", "*.bmp"}) {
-        for (const WideText& name : listNames(folder + widened(wildcard))) list.entries.push_back(folder + name);
+        for (const FolderEntry& entry : listNames(folder + widened(wildcard))) {
+            if (isPictureFile(entry)) list.entries.push_back(folder + entry.name);
+        }
     }
     // By UTF-16 code unit, only A to Z folded: one order for every name, whatever the code page.
     // Sorting the ANSI bytes would order differently where a code page puts letters out of their

@@ -10,11 +10,19 @@ struct FolderList {
     size_t current = 0;             // entries.size() when the given picture is not listed
 };
 
-// Names matching a wildcard pattern, in the platform's listing order (listMatchingNames).
-using FolderLister = std::function<std::vector<WideText>(const WideText& pattern)>;
+// One entry of the directory search: its long name and whether it is a folder.
+struct FolderEntry {
+    WideText name;
+    bool isFolder = false;
+};
+
+// Entries matching a wildcard pattern, in the platform's listing order (listMatchingEntries).
+// On Windows that includes folders and names whose 8.3 short form alone matches (scan.jpgx).
+using FolderLister = std::function<std::vector<FolderEntry>(const WideText& pattern)>;
 
 // Rebuilds the list from the folder of `path` (a picture path as given, quotes allowed) with the
-// patterns *.jpg, *.jpeg, *.gif and *.bmp; the current entry is the one equal to the path.
+// patterns *.jpg, *.jpeg, *.gif and *.bmp, keeping the files whose long name ends in one of those
+// extensions (letter case ignored); the current entry is the one equal to the path.
 void buildFolderList(FolderList& list, const WideText& path, const FolderLister& listNames);
 
 enum class StepDirection { Forward, Back };

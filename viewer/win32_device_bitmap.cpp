@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -6,6 +8,7 @@
 #include "device_bitmap.h"
 #include "line_probe.h"
 #include "median_cut.h"
+#include "shrunk_image.h"
 
 namespace {
 
@@ -97,6 +100,22 @@ HBITMAP shrunkDeviceBitmap(const DecodedImage& image, const BITMAPINFOHEADER& he
 HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode,
                            const ScreenRoom* room) {
     if (!hasConsistentLayout(image)) return fail(failureCode, DeviceBitmapNotCreated);
+    const int depth = contextDepth(dc);
+    const PictureFit fit = room ? fitPicture(image.width, image.height, room->screenWidth, room->screenHeight,
+                                             room->frameWidth, room->frameHeight)
+                                : PictureFit{};
+    // A palette display has no measurable stretch to follow and a large picture no room for a
+    // full-size bitmap: the pixels are shrunk first and the colours reduced from what is shown.
+    if (room && fit.scaled && depth <= 8) {
+        DecodedImage shrunk;
+        if (!shrinkImage(image, evenlyKeptLines(image.width, fit.width), evenlyKeptLines(image.height, fit.height),
+                         shrunk)) {
+            return fail(failureCode, DeviceBitmapNoMemory);
+        }
+        HBITMAP bitmap = createDeviceBitmap(shrunk, dc, pictureControl, failureCode);
+        std::copy(std::begin(shrunk.palette), std::end(shrunk.palette), image.palette);
+        return bitmap;
+    }
 
     PictureInfo info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -106,7 +125,6 @@ HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int
     info.header.biBitCount = image.bitsPerPixel;
     info.header.biCompression = BI_RGB;
 
-    const int depth = contextDepth(dc);
     int paletteSize = 0;
     if (image.bitsPerPixel == 8) {
         paletteSize = 256;
@@ -153,10 +171,7 @@ HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int
 
     MoveWindow(pictureControl, 0, 0, image.width, image.height, TRUE);
     const auto* bitmapInfo = reinterpret_cast<const BITMAPINFO*>(&info);
-    const PictureFit fit = room ? fitPicture(image.width, image.height, room->screenWidth, room->screenHeight,
-                                             room->frameWidth, room->frameHeight)
-                                : PictureFit{};
-    HBITMAP bitmap = room && fit.scaled && depth > 8 ? shrunkDeviceBitmap(image, info.header, dc, fit) : nullptr;
+    HBITMAP bitmap = room && fit.scaled ? shrunkDeviceBitmap(image, info.header, dc, fit) : nullptr;
     // Full size otherwise; the caller shrinks it when it must.
     if (!bitmap) {
         bitmap = CreateDIBitmap(dc, &info.header, CBM_INIT, image.pixels.data(), bitmapInfo, DIB_RGB_COLORS);

@@ -13,7 +13,13 @@ ViewerState viewerState;
 
 namespace {
 
-void rebuildFolderList(const WideText& path) { buildFolderList(viewerState.folderList, path, listMatchingNames); }
+std::vector<FolderEntry> listFolderEntries(const WideText& pattern) {
+    std::vector<FolderEntry> entries;
+    for (ListedName& listed : listMatchingEntries(pattern)) entries.push_back({std::move(listed.name), listed.isFolder});
+    return entries;
+}
+
+void rebuildFolderList(const WideText& path) { buildFolderList(viewerState.folderList, path, listFolderEntries); }
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {

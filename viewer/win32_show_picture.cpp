@@ -46,6 +46,7 @@ bool bitmapSize(HDC dc, HBITMAP bitmap, int* width, int* height) {
 }
 
 // A copy of `picture` stretched to the fitted size, dropping rows and columns without blending.
+// Null when the copy cannot be made or the stretch fails (the copy would show black).
 HBITMAP scaledCopy(HBITMAP picture, int width, int height, const PictureFit& fit) {
     HDC source = CreateCompatibleDC(nullptr);
     HGDIOBJ previousSource = SelectObject(source, picture);
@@ -55,8 +56,12 @@ HBITMAP scaledCopy(HBITMAP picture, int width, int height, const PictureFit& fit
         HGDIOBJ previousTarget = SelectObject(target, scaled);
         SetStretchBltMode(source, COLORONCOLOR);
         SetStretchBltMode(target, COLORONCOLOR);
-        StretchBlt(target, 0, 0, fit.width, fit.height, source, 0, 0, width, height, SRCCOPY);
+        const BOOL stretched = StretchBlt(target, 0, 0, fit.width, fit.height, source, 0, 0, width, height, SRCCOPY);
         SelectObject(target, previousTarget);
+        if (!stretched) {
+            DeleteObject(scaled);
+            scaled = nullptr;
+        }
     }
     SelectObject(source, previousSource);
     DeleteDC(target);

@@ -66,6 +66,15 @@ TEST_F(FolderListingTest, ListsMatchingFilesAndFoldersIgnoringCase) {
     EXPECT_EQ(listMatchingNames(pattern(L"*.gif")), (std::vector<std::wstring>{L"c.gif"}));
 }
 
+TEST_F(FolderListingTest, EntriesSayWhichAreFolders) {
+    addFile(L"a.jpg");
+    std::filesystem::create_directories(folder / "holiday.jpg");
+    std::vector<std::pair<std::wstring, bool>> entries;
+    for (const ListedName& entry : listMatchingEntries(pattern(L"*.jpg"))) entries.emplace_back(entry.name, entry.isFolder);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::wstring, bool>>{{L"a.jpg", false}, {L"holiday.jpg", true}}));
+}
+
 // Names in Cyrillic, Greek, CJK and outside the Basic Multilingual Plane, in a folder named so too.
 TEST_F(FolderListingTest, NamesInAnyScriptComeBackWhole) {
     folder /= pathOf(L"\u0444\u043e\u0442\u043e \u65e5\u672c");

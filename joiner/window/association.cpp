@@ -18,46 +18,55 @@ std::vector<std::uint8_t> progIdAsBytes() {
     return bytes;
 }
 
-void unregister(JoinerRegistry& registry) {
-    registry.deleteKey(AssociationExtension);
-    if (registry.keyExists(AssociationProgId)) registry.deleteKey(progIdKey(L"DefaultIcon"));
-    if (registry.keyExists(progIdKey(L"shell"))) {
-        if (registry.keyExists(progIdKey(L"shell\\open"))) {
-            registry.deleteKey(progIdKey(L"shell\\open\\command"));
-            registry.deleteKey(progIdKey(L"shell\\open"));
+void unregister(JoinerRegistry& registry, ClassesScope scope) {
+    registry.deleteKey(scope, AssociationExtension);
+    if (registry.keyExists(scope, AssociationProgId)) registry.deleteKey(scope, progIdKey(L"DefaultIcon"));
+    if (registry.keyExists(scope, progIdKey(L"shell"))) {
+        if (registry.keyExists(scope, progIdKey(L"shell\\open"))) {
+            registry.deleteKey(scope, progIdKey(L"shell\\open\\command"));
+            registry.deleteKey(scope, progIdKey(L"shell\\open"));
         }
-        registry.deleteKey(progIdKey(L"shell"));
+        registry.deleteKey(scope, progIdKey(L"shell"));
     }
-    registry.deleteKey(AssociationProgId);
+    registry.deleteKey(scope, AssociationProgId);
 }
 
-bool registerProgram(JoinerRegistry& registry, const std::wstring& programPath) {
+bool registerProgram(JoinerRegistry& registry, ClassesScope scope, const std::wstring& programPath) {
     const std::wstring quoted = L"\"" + programPath + L"\"";
-    return registry.setDefault(AssociationExtension, AssociationProgId, false) &&
-           registry.setDefault(AssociationProgId, AssociationDescription, false) &&
-           registry.setDefault(progIdKey(L"DefaultIcon"), quoted + L",0", false) &&
-           registry.setDefault(progIdKey(L"shell\\open\\command"), quoted + L" \"%1\"", true);
+    return registry.setDefault(scope, AssociationExtension, AssociationProgId, false) &&
+           registry.setDefault(scope, AssociationProgId, AssociationDescription, false) &&
+           registry.setDefault(scope, progIdKey(L"DefaultIcon"), quoted + L",0", false) &&
+           registry.setDefault(scope, progIdKey(L"shell\\open\\command"), quoted + L" \"%1\"", true);
 }
 
 }  // namespace
 
 bool isAssociated(JoinerRegistry& registry) {
-    if (!registry.keyExists(AssociationProgId) || !registry.keyExists(AssociationExtension)) return false;
-    const auto value = registry.readDefault(AssociationExtension, ProgIdBytes);
+    if (!registry.keyExists(ClassesScope::CurrentUser, AssociationProgId) &&
+        !registry.keyExists(ClassesScope::AllUsers, AssociationProgId)) {
+        return false;
+    }
+    const ClassesScope scope = registry.keyExists(ClassesScope::CurrentUser, AssociationExtension)
+                                   ? ClassesScope::CurrentUser
+                                   : ClassesScope::AllUsers;
+    if (!registry.keyExists(scope, AssociationExtension)) return false;
+    const auto value = registry.readDefault(scope, AssociationExtension, ProgIdBytes);
     return value && *value == progIdAsBytes();
 }
 
 AssociationChange toggleAssociation(JoinerRegistry& registry, bool checked,
                                     const std::optional<std::wstring>& programPath) {
     if (checked) {
-        unregister(registry);
+        for (ClassesScope scope : {ClassesScope::AllUsers, ClassesScope::CurrentUser}) unregister(registry, scope);
         return {false, true};
     }
     // A path cut short would register some other program: nothing is written without the whole one.
     if (!programPath || programPath->empty()) return {false, false};
-    // A failed step ends the registration; what was written before it stays.
-    if (!registerProgram(registry, *programPath)) return {false, false};
-    return {true, true};
+    // A failed step ends that scope's registration; what was written before it stays.
+    for (ClassesScope scope : {ClassesScope::AllUsers, ClassesScope::CurrentUser}) {
+        if (registerProgram(registry, scope, *programPath)) return {true, true};
+    }
+    return {false, false};
 }
 
 std::optional<std::wstring> wholeModulePath(const wchar_t* buffer, std::uint32_t length, std::uint32_t capacity) {

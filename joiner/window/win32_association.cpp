@@ -1,5 +1,5 @@
-// The .001 association on the window's side: the registry under HKEY_CLASSES_ROOT, the menu
-// item's check mark and the shell's notice. Every registry failure is silent.
+// The .001 association on the window's side: the registry's machine-wide and per-user classes,
+// the menu item's check mark and the shell's notice. Every registry failure is silent.
 #include "association.h"
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
@@ -10,16 +10,24 @@ namespace {
 
 constexpr DWORD ModulePathLength = 1024;
 
-struct ClassesRootRegistry : JoinerRegistry {
-    bool keyExists(const std::wstring& key) override {
+// Each scope by its own path: through the merged HKEY_CLASSES_ROOT a write goes to the per-user
+// key whenever that key exists, whichever scope was meant.
+HKEY rootOf(ClassesScope scope) { return scope == ClassesScope::AllUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+std::wstring pathOf(const std::wstring& key) { return L"Software\\Classes\\" + key; }
+
+struct ClassesRegistry : JoinerRegistry {
+    bool keyExists(ClassesScope scope, const std::wstring& key) override {
         HKEY opened = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return false;
+        if (RegOpenKeyExW(rootOf(scope), pathOf(key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
+            return false;
+        }
         RegCloseKey(opened);
         return true;
     }
-    std::optional<std::vector<std::uint8_t>> readDefault(const std::wstring& key, std::size_t capacity) override {
+    std::optional<std::vector<std::uint8_t>> readDefault(ClassesScope scope, const std::wstring& key,
+                                                         std::size_t capacity) override {
         HKEY opened = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(rootOf(scope), pathOf(key).c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
             return std::nullopt;
         }
         std::vector<std::uint8_t> bytes(capacity);
@@ -30,10 +38,10 @@ struct ClassesRootRegistry : JoinerRegistry {
         bytes.resize(size);
         return bytes;
     }
-    bool setDefault(const std::wstring& key, const std::wstring& text, bool expandable) override {
+    bool setDefault(ClassesScope scope, const std::wstring& key, const std::wstring& text, bool expandable) override {
         HKEY created = nullptr;
-        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                            &created, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(rootOf(scope), pathOf(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                            nullptr, &created, nullptr) != ERROR_SUCCESS) {
             return false;
         }
         const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
@@ -42,7 +50,9 @@ struct ClassesRootRegistry : JoinerRegistry {
         RegCloseKey(created);
         return status == ERROR_SUCCESS;
     }
-    void deleteKey(const std::wstring& key) override { RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str()); }
+    void deleteKey(ClassesScope scope, const std::wstring& key) override {
+        RegDeleteKeyW(rootOf(scope), pathOf(key).c_str());
+    }
 };
 
 }  // namespace
@@ -53,12 +63,12 @@ std::optional<std::wstring> executablePath() {
 }
 
 void readAssociation(JoinerWindow& window) {
-    ClassesRootRegistry registry;
+    ClassesRegistry registry;
     setMenuCheck(window, IDM_ASSOCIATE, isAssociated(registry));
 }
 
 void toggleAssociation(JoinerWindow& window) {
-    ClassesRootRegistry registry;
+    ClassesRegistry registry;
     const AssociationChange change = toggleAssociation(registry, menuChecked(window, IDM_ASSOCIATE), executablePath());
     setMenuCheck(window, IDM_ASSOCIATE, change.checked);
     if (change.notifyShell) SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);

@@ -8,7 +8,7 @@
 namespace {
 
 // A directory search that answers each pattern from a table and records what was asked; the
-// tables are written in UTF-8.
+// tables are written in UTF-8, and a name ending in a backslash is a folder.
 struct FakeFolder {
     std::map<std::string, std::vector<std::string>> namesByPattern;
     std::vector<std::string> patternsAsked;
@@ -16,12 +16,15 @@ struct FakeFolder {
     FolderLister lister() {
         return [this](const WideText& pattern) {
             patternsAsked.push_back(utf8(pattern));
-            std::vector<WideText> names;
+            std::vector<FolderEntry> entries;
             auto found = namesByPattern.find(utf8(pattern));
             if (found != namesByPattern.end()) {
-                for (const std::string& name : found->second) names.push_back(wide(name));
+                for (const std::string& name : found->second) {
+                    const bool isFolder = !name.empty() && name.back() == '\\';
+                    entries.push_back({wide(isFolder ? name.substr(0, name.size() - 1) : name), isFolder});
+                }
             }
-            return names;
+            return entries;
         };
     }
 };
@@ -104,6 +107,23 @@ TEST(BuildFolderList, KeepsWhatTheSearchReturnsTwice) {
     buildFolderList(list, wide("C:\\p\\x.jpeg"), folder.lister());
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"C:\\p\\x.jpeg", "C:\\p\\x.jpeg"}));
     EXPECT_EQ(list.current, 0u);
+}
+
+// Windows matches each pattern against the 8.3 short names too (SCAN~1.JPG for scan.jpgx) and
+// returns folders: only files whose long name ends in a picture extension are kept.
+TEST(BuildFolderList, KeepsOnlyPictureFilesByTheirLongNames) {
+    FakeFolder folder;
+    folder.namesByPattern = {
+        {"D:\\p\\*.jpg", {"scan.jpgx", "photo.jpg~", "holiday.jpg\\", "a.JPG", "b.jpeg", "notes.jpg.txt"}},
+        {"D:\\p\\*.jpeg", {"b.jpeg", "c.jpeg.old"}},
+        {"D:\\p\\*.gif", {"anim.gifv", "d.gif", "album.gif\\"}},
+        {"D:\\p\\*.bmp", {"x.bmp2", "e.Bmp", ".bmp", "noext"}},
+    };
+    FolderList list;
+    buildFolderList(list, wide("D:\\p\\d.gif"), folder.lister());
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"D:\\p\\.bmp", "D:\\p\\a.JPG", "D:\\p\\b.jpeg",
+                                                       "D:\\p\\b.jpeg", "D:\\p\\d.gif", "D:\\p\\e.Bmp"}));
+    EXPECT_EQ(list.current, 4u);
 }
 
 TEST(BuildFolderList, FolderPartOfPathsWithoutABackslash) {

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "bmp_test_writer.h"
 #include "e2e_pictures.h"
@@ -328,9 +330,22 @@ std::wstring registryText(const std::wstring& key, const wchar_t* name = nullptr
     return type == REG_SZ ? std::wstring(text) : L"<not text>";
 }
 
-void setRegistryText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+// The type of a value under HKEY_CLASSES_ROOT and its size in bytes, or none.
+std::optional<std::pair<DWORD, DWORD>> registryType(const std::wstring& key, const wchar_t* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    DWORD type = 0;
+    DWORD size = 0;
+    const LONG result = RegQueryValueExW(opened, name, nullptr, &type, nullptr, &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS) return std::nullopt;
+    return std::make_pair(type, size);
+}
+
+void setRegistryText(const std::wstring& key, const wchar_t* name, const std::wstring& text,
+                     HKEY root = HKEY_CLASSES_ROOT) {
     HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(created, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    DWORD((text.size() + 1) * sizeof(wchar_t)));
@@ -350,6 +365,11 @@ protected:
     void TearDown() override { removeKeys(); }
     static void removeKeys() {
         for (const wchar_t* key : {L".jpg", L".jpeg", L".gif", L".bmp", L"Ovela"}) RegDeleteTreeW(HKEY_CLASSES_ROOT, key);
+        RegDeleteTreeW(HKEY_CURRENT_USER, userChoiceKey(L".gif").c_str());
+    }
+    static std::wstring userChoiceKey(const wchar_t* extension) {
+        return std::wstring(L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\") + extension +
+               L"\\UserChoice";
     }
 
     // Presses the button, checks the question, answers it and, after OK, checks the report.
@@ -398,6 +418,12 @@ TEST_F(OvelaAssociation, RegisterThenUnregister) {
     expectExtension(L".jpeg", L"Ovela", L"jpegfile");
     expectExtension(L".gif", L"Ovela", L"<none>");
     expectExtension(L".bmp", L"Ovela", L"Paint.Picture");
+    // Each extension lists the program for Explorer's "Open with", as a value without data.
+    for (const wchar_t* extension : {L".jpg", L".jpeg", L".gif", L".bmp"}) {
+        EXPECT_EQ(registryType(std::wstring(extension) + L"\\OpenWithProgids", L"Ovela"),
+                  std::make_optional(std::make_pair(DWORD(REG_NONE), DWORD(0))))
+            << extension;
+    }
 
     // Registering again keeps the first backups.
     pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK, registerReport);
@@ -414,6 +440,25 @@ TEST_F(OvelaAssociation, RegisterThenUnregister) {
     pressAndAnswer(IDC_UNREGISTER, unregisterQuestion, IDOK, unregisterReport);
     expectExtension(L".jpg", L"jpegfile", L"<none>");
     expectExtension(L".bmp", L"Paint.Picture", L"<none>");
+}
+
+// A choice made in Explorer's "Open with" wins over any registration: the report names the
+// extension and how to change it, and the choice stays as it was.
+TEST_F(OvelaAssociation, RegisteringReportsAChoiceMadeInExplorer) {
+    setRegistryText(userChoiceKey(L".gif"), L"ProgId", L"Other.Viewer", HKEY_CURRENT_USER);
+    pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK,
+                   registerReport +
+                       L"\n\nWindows keeps opening .gif with the program chosen for them. To change that, right-click "
+                       L"such a file and choose Open with > Choose another app > Ovela > Always.");
+    expectExtension(L".gif", L"Ovela", L"<none>");
+    HKEY choice = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userChoiceKey(L".gif").c_str(), 0, KEY_READ, &choice), ERROR_SUCCESS);
+    wchar_t text[64] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    EXPECT_EQ(RegQueryValueExW(choice, L"ProgId", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(choice);
+    EXPECT_EQ(std::wstring(text), L"Other.Viewer");
 }
 
 TEST_F(OvelaAssociation, CancelChangesNothing) {

@@ -198,7 +198,7 @@ HBITMAP stretchedCopy(HDC dc, HBITMAP full, int width, int height, int fitWidth,
     return scaled;
 }
 
-TEST_F(DeviceBitmapTest, PictureLargerThanTheRoomComesShrunkOnTrueColourAndWholeOnPaletteDisplays) {
+TEST_F(DeviceBitmapTest, PictureLargerThanTheRoomComesShrunkOnEveryDisplay) {
     const ScreenRoom room{640, 480, 4, 6};
     const struct {
         const char* name;
@@ -221,9 +221,10 @@ TEST_F(DeviceBitmapTest, PictureLargerThanTheRoomComesShrunkOnTrueColourAndWhole
         BITMAP size{};
         GetObject(bitmap, sizeof size, &size);
         if (displayDepth <= 8) {
-            // Palette displays keep the full-size bitmap, shrunk later as ever.
-            EXPECT_EQ(size.bmWidth, test.width);
-            EXPECT_EQ(size.bmHeight, test.height);
+            // Shrunk before the colours are reduced: the palette on the clipboard is what is shown.
+            EXPECT_EQ(size.bmWidth, test.fitWidth);
+            EXPECT_EQ(size.bmHeight, test.fitHeight);
+            EXPECT_FALSE(clipboardPalette().empty());
         } else {
             ASSERT_EQ(size.bmWidth, test.fitWidth);
             ASSERT_EQ(size.bmHeight, test.fitHeight);
@@ -238,6 +239,41 @@ TEST_F(DeviceBitmapTest, PictureLargerThanTheRoomComesShrunkOnTrueColourAndWhole
         }
         DeleteObject(bitmap);
     }
+}
+
+// 1280 x 2 shown 640 x 1 keeps the odd columns of the top row, all blue; the rest is red. The
+// colours are reduced from what is shown, so red has no place in the palette.
+TEST_F(DeviceBitmapTest, PaletteDisplayReducesTheColoursOfTheShrunkPicture) {
+    if (displayDepth > 8) GTEST_SKIP() << "needs a display of 8 bits per pixel or fewer";
+    DecodedImage image;
+    image.width = 1280;
+    image.height = 2;
+    image.bitsPerPixel = 24;
+    image.rowStride = 3840;
+    image.pixels.resize(7680);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 1280; ++column) {
+            uint8_t* pixel = &image.pixels[size_t(row) * 3840 + size_t(column) * 3];
+            const bool blue = row == 1 && column % 2 == 1;
+            pixel[0] = blue ? 255 : 0;
+            pixel[2] = blue ? 0 : 255;
+        }
+    }
+    const ScreenRoom room{640, 480, 0, 0};
+    int code = 1;
+    HBITMAP bitmap = createDeviceBitmap(image, dc, control, &code, &room);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(code, 0);
+    BITMAP size{};
+    GetObject(bitmap, sizeof size, &size);
+    EXPECT_EQ(size.bmWidth, 640);
+    EXPECT_EQ(size.bmHeight, 1);
+    const std::vector<PALETTEENTRY> entries = clipboardPalette();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].peRed, 0);
+    EXPECT_EQ(entries[0].peBlue, 240);
+    EXPECT_EQ(image.palette[0].blue, 240);
+    DeleteObject(bitmap);
 }
 
 TEST_F(DeviceBitmapTest, PixelBlockShorterThanTheHeaderSaysIsRefused) {
