@@ -37,6 +37,9 @@ struct RunningBox {
     HWND window = nullptr;
 };
 
+// Generous: a loaded machine may take long to start a console program under Wine.
+constexpr DWORD startTimeoutMs = 30000;
+
 // Starts promptel with a console of its own and waits for its box.
 bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -1) {
     e2e::StartOptions options;
@@ -45,12 +48,12 @@ bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -
     if (!e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", arguments), options)) return false;
     e2e::WindowFilter filter;
     filter.className = boxClass;
-    box.window = e2e::waitForWindow(box.process.processId, filter);
+    box.window = e2e::waitForWindow(box.process.processId, filter, startTimeoutMs);
     if (!box.window) return false;
     // The box shows before its controls exist: wait for the last button.
     const int buttons = static_cast<int>(
         splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine("promptel " + utf8(arguments))).buttons).size());
-    return e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; });
+    return e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; }, startTimeoutMs);
 }
 
 HWND button(const RunningBox& box, int k) { return e2e::controlById(box.window, k); }
@@ -210,7 +213,7 @@ TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
         ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
         e2e::WindowFilter filter;
         filter.className = boxClass;
-        box.window = e2e::waitForWindow(box.process.processId, filter);
+        box.window = e2e::waitForWindow(box.process.processId, filter, startTimeoutMs);
         ASSERT_NE(box.window, nullptr);
         HWND first = nullptr;
         ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
