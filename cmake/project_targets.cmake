@@ -88,6 +88,15 @@ function(project_e2e_test name)
   set_property(GLOBAL APPEND PROPERTY PROJECT_WINE_TESTS "e2e.${PROJECT_TEST_TAG}${name}|${name}|display")
 endfunction()
 
+# LICENCE_NAME and LICENCE_NOTICE (wide strings): the first line of LICENSE and its copyright line,
+# for tests that hold the programs' own legal texts against it.
+function(project_licence_definitions target)
+  file(STRINGS ${PROJECT_ROOT}/LICENSE name LIMIT_COUNT 1)
+  file(STRINGS ${PROJECT_ROOT}/LICENSE notice REGEX "^Copyright " LIMIT_COUNT 1)
+  target_compile_definitions(${target} PRIVATE "LICENCE_NAME=L\"${name}\"" "LICENCE_NOTICE=L\"${notice}\"")
+  set_property(DIRECTORY ${PROJECT_ROOT} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_ROOT}/LICENSE)
+endfunction()
+
 # Runs a Windows test program once more in a session of its own whose display has `depth` bits
 # per pixel (8 for palette code), as ctest test wine.<target>.depth<depth>.
 function(project_wine_depth_test target depth)

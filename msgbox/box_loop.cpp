@@ -97,6 +97,15 @@ int32_t boxExitCode(const BoxState& state, const BoxSettings& settings) {
     return settings.message.empty() ? state.result : exitCodeNoBox;
 }
 
+std::string windowFailureReport(uint32_t errorCode, std::string_view reason) {
+    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ' || reason.back() == '\t'))
+        reason.remove_suffix(1);
+    std::string report = "promptel: the box's window could not be created";
+    if (!reason.empty()) report += std::string(": ") + std::string(reason);
+    report += " (error " + std::to_string(errorCode) + ")\r\n";
+    return report;
+}
+
 int32_t nextTabStop(const std::vector<int32_t>& tabStops, int32_t focusedControl, bool backwards) {
     if (tabStops.empty()) return 0;
     const auto at = std::find(tabStops.begin(), tabStops.end(), focusedControl);

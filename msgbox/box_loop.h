@@ -16,6 +16,8 @@ inline constexpr uint32_t defaultPushStyleBit = 1;  // BS_DEFPUSHBUTTON
 inline constexpr uint32_t pushButtonStyle = 0x50030000;
 inline constexpr int32_t noControlFocused = -1;
 inline constexpr int32_t exitCodeNoBox = 255;
+// Not 0, which a script takes for Escape: a box that never showed is a failure.
+inline constexpr int32_t exitCodeNoWindow = 255;
 
 enum class BoxEventKind {
     Other,          // anything the loop does not react to (mouse moves, system keys, paint)
@@ -71,6 +73,10 @@ BoxAction runBoxTurn(BoxState& state, int32_t focusedControl, const BoxEvent& ev
 
 // The process exit code once the loop ended.
 int32_t boxExitCode(const BoxState& state, const BoxSettings& settings);
+
+// The line written to the standard error stream when the box's window cannot be created:
+// Windows' error code and its reason (trailing line breaks and spaces dropped; may be empty).
+std::string windowFailureReport(uint32_t errorCode, std::string_view reason);
 
 // Tab and Shift+Tab among the tab stops (control numbers in creation order); 0 when there are none.
 int32_t nextTabStop(const std::vector<int32_t>& tabStops, int32_t focusedControl, bool backwards);

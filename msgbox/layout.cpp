@@ -25,7 +25,23 @@ int64_t rowsOfLine(int64_t width, int64_t textWidth, int64_t waste) {
     return std::min(beforeWaste, afterWaste);
 }
 
+// The client height and the buttons follow the text's height.
+TextArea withTextHeight(const BoxLayout& layout, TextArea area, int32_t textHeight) {
+    area.textHeight = textHeight;
+    area.growth = low32(int64_t{area.textHeight} - layout.firstTextHeight);
+    area.clientHeight = low32(int64_t{layout.firstClientHeight} + area.growth);
+    area.buttonTop = low32(int64_t{layout.firstButtonTop} + area.growth);
+    return area;
+}
+
+// The start that keeps [start, start + size) inside [low, high), or low where it cannot fit.
+int32_t keepInside(int32_t start, int32_t size, int32_t low, int32_t high) {
+    const int64_t kept = std::min<int64_t>(start, int64_t{high} - size);
+    return low32(std::max<int64_t>(kept, low));
+}
+
 }  // namespace
+
 
 BoxLayout computeBoxLayout(const BoxSettings& settings) {
     const int64_t f = settings.fontSize;
@@ -54,6 +70,16 @@ std::vector<std::string> splitTextLines(std::string_view text) {
     return splitAt(text, '\r');
 }
 
+std::string shownText(std::string_view line) {
+    std::string shown;
+    shown.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '&' && i + 1 < line.size()) ++i;  // the mark goes, the next character stays
+        shown += line[i];
+    }
+    return shown;
+}
+
 int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize) {
     int64_t rows = 0;
     for (const LineExtent& line : lines) {
@@ -68,11 +94,7 @@ TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, cons
     for (const LineExtent& line : lines) area.lineHeight = std::max(area.lineHeight, line.height);
     area.rows = countTextRows(lines, layout.textWidth, settings.fontSize);
     if (settings.minTextLines != 0 && settings.minTextLines > area.rows) area.rows = settings.minTextLines;
-    area.textHeight = low32((int64_t{area.rows} + 1) * area.lineHeight);
-    area.growth = low32(int64_t{area.textHeight} - layout.firstTextHeight);
-    area.clientHeight = low32(int64_t{layout.firstClientHeight} + area.growth);
-    area.buttonTop = low32(int64_t{layout.firstButtonTop} + area.growth);
-    return area;
+    return withTextHeight(layout, area, low32((int64_t{area.rows} + 1) * area.lineHeight));
 }
 
 WindowPlace centreOnScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight) {
@@ -88,9 +110,36 @@ WindowPlace centreOnOwner(int32_t width, int32_t height, int32_t left, int32_t t
     WindowPlace place;
     place.width = width;
     place.height = height;
-    place.x = std::max(0, low32(left + (int64_t{right} - left - width) / 2));
-    place.y = std::max(0, low32(top + (int64_t{bottom} - top - height) / 2));
+    place.x = low32(left + (int64_t{right} - left - width) / 2);
+    place.y = low32(top + (int64_t{bottom} - top - height) / 2);
     return place;
+}
+
+WindowPlace keepInWorkArea(const WindowPlace& place, const ScreenRect& workArea) {
+    WindowPlace kept = place;
+    kept.x = keepInside(place.x, place.width, workArea.left, workArea.right);
+    kept.y = keepInside(place.y, place.height, workArea.top, workArea.bottom);
+    return kept;
+}
+
+TextArea limitTextArea(const BoxLayout& layout, const TextArea& area, int32_t frameHeight, int32_t maxHeight) {
+    const int64_t excess = int64_t{frameHeight} + area.clientHeight - maxHeight;
+    if (excess <= 0) return area;
+    int64_t textHeight = std::max<int64_t>(0, int64_t{area.textHeight} - excess);
+    if (area.lineHeight > 0) textHeight -= textHeight % area.lineHeight;  // no row shown cut in half
+    if (textHeight >= area.textHeight) return area;  // never taller than measured
+    return withTextHeight(layout, area, low32(textHeight));
+}
+
+BoxPlacement placeMeasuredBox(const BoxLayout& layout, const TextArea& area, const WindowPlace& first,
+                              int32_t frameHeight, const ScreenRect& workArea) {
+    BoxPlacement placement;
+    placement.area = limitTextArea(layout, area, frameHeight, low32(int64_t{workArea.bottom} - workArea.top));
+    WindowPlace window = first;
+    window.y = shiftedTop(first.y, placement.area.growth);
+    window.height = low32(int64_t{frameHeight} + placement.area.clientHeight);
+    placement.window = keepInWorkArea(window, workArea);
+    return placement;
 }
 
 int32_t shiftedTop(int32_t top, int32_t growth) {

@@ -46,6 +46,21 @@ struct WindowPlace {
     int32_t height = 0;
 };
 
+// A rectangle on the virtual screen, right and bottom excluded; monitors left of or above the
+// primary one have negative coordinates.
+struct ScreenRect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// The measured box as it is finally shown.
+struct BoxPlacement {
+    TextArea area;
+    WindowPlace window;
+};
+
 BoxLayout computeBoxLayout(const BoxSettings& settings);
 
 // Left edge of button `button` (counted from 1).
@@ -53,6 +68,11 @@ int32_t buttonLeft(const BoxLayout& layout, int32_t button);
 
 // The text split at each CR; an empty text is one empty line.
 std::vector<std::string> splitTextLines(std::string_view text);
+
+// The characters a line of the text control shows: the control takes "&" as the mark of an
+// underlined letter and "&&" as one "&". A lone "&" at the end of a line is kept, so that a
+// doubt measures the line wider, never narrower than drawn.
+std::string shownText(std::string_view line);
 
 // Rows the lines take when wrapped into textWidth, each extra row of a line charged 2F of waste.
 int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize);
@@ -62,8 +82,21 @@ TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, cons
 // Outer size limited to the screen and centred on it.
 WindowPlace centreOnScreen(int32_t width, int32_t height, int32_t screenWidth, int32_t screenHeight);
 
-// Centred on the owner's window rectangle, never left of or above the screen origin.
+// Centred on the owner's window rectangle.
 WindowPlace centreOnOwner(int32_t width, int32_t height, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+// Moved into the work area where it sticks out. A place larger than the work area keeps its
+// top-left corner there, so that the title bar stays within reach.
+WindowPlace keepInWorkArea(const WindowPlace& place, const ScreenRect& workArea);
+
+// The text area made lower, by whole rows, where the box (its frame adding frameHeight to the
+// client height) would be taller than maxHeight: the buttons below the text stay on the screen.
+TextArea limitTextArea(const BoxLayout& layout, const TextArea& area, int32_t frameHeight, int32_t maxHeight);
+
+// Where the measured box goes: moved by half its growth from its first place, its text limited
+// to the work area's height, and the whole box kept inside the work area.
+BoxPlacement placeMeasuredBox(const BoxLayout& layout, const TextArea& area, const WindowPlace& first,
+                              int32_t frameHeight, const ScreenRect& workArea);
 
 // The window's top after its client height changed by `growth`: it moves by half of it.
 int32_t shiftedTop(int32_t top, int32_t growth);

@@ -42,6 +42,7 @@ struct BoxWindow {
     HBRUSH background = nullptr;
     HACCEL accelerators = nullptr;
     HWND rememberedFocus = nullptr;
+    ScreenRect workArea;        // of the monitor the box is on
     BoxEvent event;             // what the current turn's dispatch produced
     bool eventSeen = false;
     bool dispatching = false;   // a message of the loop is being translated or dispatched
@@ -86,6 +87,35 @@ HWND findOwnerWindow() {
         return FindWindowW(nullptr, title);
     }
     return consoleWindow();
+}
+
+ScreenRect screenRect(const RECT& rect) {
+    return ScreenRect{static_cast<int32_t>(rect.left), static_cast<int32_t>(rect.top), static_cast<int32_t>(rect.right),
+                      static_cast<int32_t>(rect.bottom)};
+}
+
+// The work area of the monitor that holds most of the place (the nearest one when none does).
+// The monitor functions are looked up like GetConsoleWindow; without them the primary screen's
+// work area stands in.
+ScreenRect workAreaAt(const WindowPlace& place) {
+    using MonitorFromRectFunction = HMONITOR(WINAPI*)(LPCRECT, DWORD);
+    using MonitorInfoFunction = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    FARPROC fromRect = user ? GetProcAddress(user, "MonitorFromRect") : nullptr;
+    FARPROC info = user ? GetProcAddress(user, "GetMonitorInfoW") : nullptr;
+    if (fromRect && info) {
+        const RECT rect{place.x, place.y, static_cast<LONG>(int64_t{place.x} + place.width),
+                        static_cast<LONG>(int64_t{place.y} + place.height)};
+        HMONITOR monitor = reinterpret_cast<MonitorFromRectFunction>(reinterpret_cast<void*>(fromRect))(
+            &rect, MONITOR_DEFAULTTONEAREST);
+        MONITORINFO monitorInfo{};
+        monitorInfo.cbSize = sizeof monitorInfo;
+        if (monitor && reinterpret_cast<MonitorInfoFunction>(reinterpret_cast<void*>(info))(monitor, &monitorInfo))
+            return screenRect(monitorInfo.rcWork);
+    }
+    RECT primary{};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &primary, 0)) return screenRect(primary);
+    return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
 HFONT createBoxFont(int32_t points) {
@@ -221,8 +251,9 @@ LRESULT CALLBACK boxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Registers the class and opens the window at its first size, centred on the console or the screen.
-HWND createBoxWindow(HINSTANCE instance) {
+// Registers the class and opens the window at its first size, centred on the console or the
+// screen; `error` is Windows' reason when it cannot.
+HWND createBoxWindow(HINSTANCE instance, DWORD& error) {
     WNDCLASSW windowClass{};
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = boxProcedure;
@@ -243,10 +274,16 @@ HWND createBoxWindow(HINSTANCE instance) {
         place = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     else
         place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+    box.workArea = workAreaAt(place);
+    place = keepInWorkArea(place, box.workArea);
 
     HWND window = CreateWindowExW(0, boxClassName, wideText(box.settings.title).c_str(), boxStyle, place.x, place.y,
                                   place.width, place.height, box.owner, nullptr, instance, nullptr);
-    if (window) ShowWindow(window, SW_SHOWNORMAL);
+    if (!window) {
+        error = GetLastError();
+        return nullptr;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
     return window;
 }
 
@@ -258,12 +295,13 @@ HWND createControl(HINSTANCE instance, const wchar_t* className, const std::stri
     return control;
 }
 
+// Each line measured as the control draws it, its "&" marks taken out.
 std::vector<LineExtent> measureTextLines(HWND control) {
     std::vector<LineExtent> extents;
     HDC dc = GetDC(control);
     HGDIOBJ previous = box.font ? SelectObject(dc, box.font) : nullptr;
     for (const std::string& line : splitTextLines(box.settings.text)) {
-        const std::wstring wide = wideText(line);
+        const std::wstring wide = wideText(shownText(line));
         SIZE size{};
         GetTextExtentPoint32W(dc, wide.data(), static_cast<int>(wide.size()), &size);
         extents.push_back(LineExtent{size.cx, size.cy});
@@ -273,18 +311,22 @@ std::vector<LineExtent> measureTextLines(HWND control) {
     return extents;
 }
 
-// Sizes the text for its rows and grows or shrinks the window by the difference, half of it upwards.
+// Sizes the text for its rows and grows or shrinks the window by the difference, half of it
+// upwards, within the work area.
 TextArea fitTextArea() {
-    const TextArea area = sizeTextArea(box.layout, box.settings, measureTextLines(box.text));
-    MoveWindow(box.text, box.layout.margin, box.layout.margin, box.layout.textWidth, area.textHeight, TRUE);
     HWND window = box.window.load();
     RECT outer{}, client{};
     GetWindowRect(window, &outer);
     GetClientRect(window, &client);
-    const int64_t frameHeight = (int64_t{outer.bottom} - outer.top) - client.bottom;
-    SetWindowPos(window, nullptr, outer.left, shiftedTop(outer.top, area.growth), outer.right - outer.left,
-                 static_cast<int32_t>(frameHeight + area.clientHeight), SWP_NOACTIVATE | SWP_NOZORDER);
-    return area;
+    const WindowPlace first{outer.left, outer.top, static_cast<int32_t>(int64_t{outer.right} - outer.left),
+                            static_cast<int32_t>(int64_t{outer.bottom} - outer.top)};
+    const int32_t frameHeight = static_cast<int32_t>(int64_t{first.height} - client.bottom);
+    const BoxPlacement placement = placeMeasuredBox(
+        box.layout, sizeTextArea(box.layout, box.settings, measureTextLines(box.text)), first, frameHeight, box.workArea);
+    MoveWindow(box.text, box.layout.margin, box.layout.margin, box.layout.textWidth, placement.area.textHeight, TRUE);
+    SetWindowPos(window, nullptr, placement.window.x, placement.window.y, placement.window.width,
+                 placement.window.height, SWP_NOACTIVATE | SWP_NOZORDER);
+    return placement.area;
 }
 
 void createButtons(HINSTANCE instance, int32_t top) {
@@ -368,6 +410,28 @@ void runBoxLoop() {
     }
 }
 
+std::string systemErrorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length && text ? boxText(text) : std::string();
+    if (text) LocalFree(text);
+    return reason;
+}
+
+// Wide to a console, so that any language's reason reads right there; UTF-8 to a file or pipe.
+void writeStandardError(const std::string& text) {
+    HANDLE stream = GetStdHandle(STD_ERROR_HANDLE);
+    if (!stream || stream == INVALID_HANDLE_VALUE) return;
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(stream, &mode)) {
+        const std::wstring wide = wideText(text);
+        WriteConsoleW(stream, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
+
 [[noreturn]] void endProcess(int32_t exitCode) {
     tearDownBox();
     ExitProcess(static_cast<UINT>(exitCode));
@@ -390,8 +454,12 @@ int main() {
     // Made before the window so that its first painting already uses the colour.
     if (box.settings.backgroundColour != 0)
         box.background = CreateSolidBrush(static_cast<COLORREF>(box.settings.backgroundColour));
-    box.window = createBoxWindow(instance);
-    if (!box.window.load()) endProcess(0);
+    DWORD windowError = 0;
+    box.window = createBoxWindow(instance, windowError);
+    if (!box.window.load()) {
+        writeStandardError(windowFailureReport(windowError, systemErrorText(windowError)));
+        endProcess(exitCodeNoWindow);
+    }
 
     const DWORD textAlignment = box.settings.centredText ? SS_CENTER : SS_LEFT;
     box.text = createControl(instance, L"Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,

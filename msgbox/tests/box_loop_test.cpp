@@ -214,4 +214,24 @@ TEST(BoxLoop, TabStops) {
     }
 }
 
+TEST(WindowFailureReport, NamesTheReasonAndTheCode) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+        std::string reason;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"reason with its line break", 1400, "Invalid window handle.\r\n",
+         "promptel: the box's window could not be created: Invalid window handle. (error 1400)\r\n"},
+        {"no reason", 8, "", "promptel: the box's window could not be created (error 8)\r\n"},
+        {"only blanks", 5, " \r\n\t", "promptel: the box's window could not be created (error 5)\r\n"},
+        {"percent signs stay as they are", 317, "%1 not found %s%n",
+         "promptel: the box's window could not be created: %1 not found %s%n (error 317)\r\n"},
+        {"largest code", 0xFFFFFFFFu, "x", "promptel: the box's window could not be created: x (error 4294967295)\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowFailureReport(c.code, c.reason), c.report) << c.name;
+    EXPECT_NE(exitCodeNoWindow, 0) << "0 is Escape's code";
+}
+
 }  // namespace

@@ -188,7 +188,8 @@ TEST(WindowPlacement, CentringAndShifting) {
         {"on the screen, odd difference truncates", centreOnScreen(201, 130, 1024, 768), {411, 319, 201, 130}},
         {"larger than the screen is limited", centreOnScreen(2000, 900, 1024, 768), {0, 0, 1024, 768}},
         {"on the owner", centreOnOwner(200, 130, 100, 50, 700, 450), {300, 185, 200, 130}},
-        {"owner near the origin: raised to 0", centreOnOwner(400, 300, -50, -20, 150, 80), {0, 0, 400, 300}},
+        {"owner near the origin: centred all the same", centreOnOwner(400, 300, -50, -20, 150, 80), {-150, -120, 400, 300}},
+        {"owner on a monitor left of the primary", centreOnOwner(200, 130, -1200, 100, -600, 500), {-1000, 235, 200, 130}},
         {"negative half truncates toward zero", centreOnOwner(205, 103, 10, 10, 210, 110), {8, 9, 205, 103}},
         {"owner off to the right", centreOnOwner(100, 100, 900, 700, 1300, 900), {1050, 750, 100, 100}},
     };
@@ -201,7 +202,136 @@ TEST(WindowPlacement, CentringAndShifting) {
     EXPECT_EQ(shiftedTop(300, 40), 280);
     EXPECT_EQ(shiftedTop(300, -7), 303);
     EXPECT_EQ(shiftedTop(300, 7), 297);
-    EXPECT_EQ(shiftedTop(10, 1000), -490) << "not limited to the screen";
+    EXPECT_EQ(shiftedTop(10, 1000), -490);
+}
+
+void expectPlace(const WindowPlace& place, const WindowPlace& expected, const char* name) {
+    EXPECT_EQ(place.x, expected.x) << name;
+    EXPECT_EQ(place.y, expected.y) << name;
+    EXPECT_EQ(place.width, expected.width) << name;
+    EXPECT_EQ(place.height, expected.height) << name;
+}
+
+TEST(WindowPlacement, KeptInsideTheWorkArea) {
+    struct Case {
+        const char* name;
+        WindowPlace place;
+        ScreenRect workArea;
+        WindowPlace expected;
+    };
+    const ScreenRect screen{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"inside: unchanged", {300, 200, 200, 130}, screen, {300, 200, 200, 130}},
+        {"touching the edges: unchanged", {824, 638, 200, 130}, screen, {824, 638, 200, 130}},
+        {"above and left of the screen: moved in", {-150, -120, 400, 300}, screen, {0, 0, 400, 300}},
+        {"right and below: moved in", {900, 700, 200, 130}, screen, {824, 638, 200, 130}},
+        {"taller than the work area: top at its top", {300, -400, 200, 1000}, screen, {300, 0, 200, 1000}},
+        {"wider than the work area: left edge at its left", {-500, 100, 3000, 130}, screen, {0, 100, 3000, 130}},
+        {"work area below a taskbar at the top", {300, 10, 200, 130}, {0, 40, 1024, 768}, {300, 40, 200, 130}},
+        {"work area beside a taskbar at the left", {-20, 200, 200, 130}, {60, 0, 1024, 768}, {60, 200, 200, 130}},
+        {"monitor left of the primary: stays on it", {-1000, 235, 200, 130}, {-1280, 0, 0, 1024}, {-1000, 235, 200, 130}},
+        {"monitor left of the primary: not pushed onto the primary", {-100, 235, 200, 130}, {-1280, 0, 0, 1024},
+         {-200, 235, 200, 130}},
+        {"monitor above the primary, taller box", {100, -900, 200, 2000}, {0, -1024, 1280, 0}, {100, -1024, 200, 2000}},
+        {"hostile place far off", {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 200, 130},
+         screen, {824, 0, 200, 130}},
+    };
+    for (const Case& c : cases) expectPlace(keepInWorkArea(c.place, c.workArea), c.expected, c.name);
+}
+
+std::vector<LineExtent> linesOf(int count, LineExtent line = {40, 15}) {
+    return std::vector<LineExtent>(static_cast<size_t>(count), line);
+}
+
+// The box "OK" at 9 points: client 180 x 99 at first, outer 186 x 125 with a frame adding 26.
+TEST(WindowPlacement, MeasuredBoxStaysInsideTheWorkArea) {
+    struct Case {
+        const char* name;
+        int lines;
+        WindowPlace first;
+        ScreenRect workArea;
+        WindowPlace expected;
+        int32_t textHeight;
+    };
+    const ScreenRect screen{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"fits: moved up by half its growth", 3, {307, 237, 186, 125}, screen, {307, 225, 186, 149}, 60},
+        {"60 lines on 1024 x 768: text cut to whole rows, title bar at the top", 60, {307, 237, 186, 125}, screen,
+         {307, 0, 186, 764}, 675},
+        {"60 lines below a taskbar at the top", 60, {307, 237, 186, 125}, {0, 40, 1024, 768}, {307, 40, 186, 719}, 630},
+        {"monitor left of the primary: stays there", 3, {-900, 300, 186, 125}, {-1280, 0, 0, 1024},
+         {-900, 288, 186, 149}, 60},
+        {"monitor above the primary: moved up from its bottom edge", 60, {500, -60, 186, 125}, {0, -1024, 1280, 0},
+         {500, -1004, 186, 1004}, 915},
+        {"right of the work area: moved left", 3, {950, 300, 186, 125}, screen, {838, 288, 186, 149}, 60},
+        {"wider than the work area: left edge at its left", 3, {-200, 300, 2000, 125}, screen, {0, 288, 2000, 149}, 60},
+        {"not even the buttons fit: no text, top-left kept", 60, {307, 20, 186, 125}, {0, 0, 1024, 80},
+         {307, 0, 186, 89}, 0},
+    };
+    const BoxSettings settings = settingsWith(9, "OK");
+    const BoxLayout layout = computeBoxLayout(settings);
+    for (const Case& c : cases) {
+        const TextArea measured = sizeTextArea(layout, settings, linesOf(c.lines));
+        const BoxPlacement placement = placeMeasuredBox(layout, measured, c.first, 26, c.workArea);
+        expectPlace(placement.window, c.expected, c.name);
+        EXPECT_EQ(placement.area.textHeight, c.textHeight) << c.name;
+        EXPECT_EQ(placement.area.clientHeight, c.expected.height - 26) << c.name;
+        EXPECT_EQ(placement.area.buttonTop, placement.area.clientHeight - layout.margin - layout.buttonHeight) << c.name;
+    }
+}
+
+TEST(WindowPlacement, TextLimitOnlyEverLowers) {
+    struct Case {
+        const char* name;
+        TextArea area;
+        int32_t maxHeight;
+        int32_t textHeight;
+    };
+    const BoxLayout layout = computeBoxLayout(settingsWith(9, "OK"));
+    auto measured = [&](int32_t rows, int32_t lineHeight) {
+        TextArea area;
+        area.rows = rows;
+        area.lineHeight = lineHeight;
+        area.textHeight = (rows + 1) * lineHeight;
+        area.clientHeight = layout.firstClientHeight + area.textHeight - layout.firstTextHeight;
+        return area;
+    };
+    const Case cases[] = {
+        {"fits exactly", measured(60, 15), 26 + 978, 915},
+        {"one pixel short: one row less", measured(60, 15), 26 + 977, 900},
+        {"no line height: cut to the pixel", {60, 0, 400, 0, 463, 0}, 300, 211},
+        {"negative text height never grows", {1, 15, -40, 0, 23, 0}, 20, -40},
+        {"hostile heights", {1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0,
+                             std::numeric_limits<int32_t>::max(), 0}, 768, 0},
+    };
+    for (const Case& c : cases) {
+        const TextArea limited = limitTextArea(layout, c.area, 26, c.maxHeight);
+        EXPECT_EQ(limited.textHeight, c.textHeight) << c.name;
+        if (limited.textHeight != c.area.textHeight) {
+            EXPECT_LE(26 + int64_t{limited.clientHeight}, c.maxHeight) << c.name;
+        }
+    }
+}
+
+TEST(ShownText, AmpersandMarksTheNextCharacter) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"no marks", "Save and exit", "Save and exit"},
+        {"a mark before a space", "Save & exit", "Save  exit"},
+        {"a doubled mark shows one", "a && b", "a & b"},
+        {"a marked letter", "&Yes or &No", "Yes or No"},
+        {"three in a row", "&&&x", "&x"},
+        {"a lone mark at the end is kept", "a&", "a&"},
+        {"only a mark", "&", "&"},
+        {"a doubled mark then a lone one at the end", "x&&&", "x&&"},
+        {"empty", "", ""},
+        {"before a character of several bytes", "&Ωμέγα &日本", "Ωμέγα 日本"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shownText(c.line), c.shown) << c.name;
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ struct RunningBox {
     HWND window = nullptr;
 };
 
+// Generous: a loaded machine may take long to start a console program under Wine.
+constexpr DWORD startTimeoutMs = 30000;
+
 // Starts promptel with a console of its own and waits for its box.
 bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -1) {
     e2e::StartOptions options;
@@ -45,12 +48,12 @@ bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -
     if (!e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", arguments), options)) return false;
     e2e::WindowFilter filter;
     filter.className = boxClass;
-    box.window = e2e::waitForWindow(box.process.processId, filter);
+    box.window = e2e::waitForWindow(box.process.processId, filter, startTimeoutMs);
     if (!box.window) return false;
     // The box shows before its controls exist: wait for the last button.
     const int buttons = static_cast<int>(
         splitButtonLabels(parseBoxCommandLine(tokenizeCommandLine("promptel " + utf8(arguments))).buttons).size());
-    return e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; });
+    return e2e::waitUntil([&] { return e2e::controlById(box.window, buttons) != nullptr; }, startTimeoutMs);
 }
 
 HWND button(const RunningBox& box, int k) { return e2e::controlById(box.window, k); }
@@ -210,7 +213,7 @@ TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
         ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
         e2e::WindowFilter filter;
         filter.className = boxClass;
-        box.window = e2e::waitForWindow(box.process.processId, filter);
+        box.window = e2e::waitForWindow(box.process.processId, filter, startTimeoutMs);
         ASSERT_NE(box.window, nullptr);
         HWND first = nullptr;
         ASSERT_TRUE(e2e::waitUntil([&] { return (first = button(box, 1)) != nullptr; }, e2e::defaultTimeoutMs));
@@ -457,8 +460,9 @@ TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
     EXPECT_TRUE(e2e::topLevelWindows(process.processId).empty());
 }
 
-// Line extents in the box's font, measured here with the same font on the same display.
-std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize) {
+// Line extents in the box's font, measured here with the same font on the same display: as the
+// text control shows them, or with every "&" counted as it stands.
+std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize, bool asShown = true) {
     HDC screen = GetDC(nullptr);
     HFONT font = CreateFontW(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
                              FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
@@ -466,7 +470,7 @@ std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize) 
     HGDIOBJ previous = SelectObject(screen, font);
     std::vector<LineExtent> extents;
     for (const std::string& line : splitTextLines(text)) {
-        const std::wstring units = wide(line);
+        const std::wstring units = wide(asShown ? shownText(line) : line);
         SIZE size{};
         GetTextExtentPoint32W(screen, units.data(), static_cast<int>(units.size()), &size);
         extents.push_back({size.cx, size.cy});
@@ -475,6 +479,17 @@ std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize) 
     DeleteObject(font);
     ReleaseDC(nullptr, screen);
     return extents;
+}
+
+ScreenRect workAreaOf(const RECT& rect) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info);
+    return ScreenRect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+bool inside(const RECT& rect, const ScreenRect& area) {
+    return rect.left >= area.left && rect.top >= area.top && rect.right <= area.right && rect.bottom <= area.bottom;
 }
 
 TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
@@ -493,6 +508,9 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         {"Cyrillic, Greek and CJK lines measured whole", {"Ωμέγα", "Текст Ωμέγα^日本語 😀^", "Да;Нет;日本"}, 3},
         {"minimized console: centred on the screen", {"Screen", "one^two", "OK"}, 2, SW_SHOWMINNOACTIVE},
         {"hidden console: centred on the screen", {"Screen", "Hello", "A;B"}, 1, SW_HIDE},
+        {"doubled marks measured as one", {"Marks", std::string(80, '&'), "OK"}, -1},
+        {"marked letters measured without their marks",
+         {"Marks", "&S&a&v&e &a&n&d &e&x&i&t &n&o&w &o&r &n&e&v&e&r &a&g&a&i&n", "OK", "/AL"}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,13 +520,37 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         }
         const BoxSettings settings = parseBoxCommandLine(c.parameters);
         const BoxLayout layout = computeBoxLayout(settings);
-        const TextArea area = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
+        const TextArea measured = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
         if (c.expectedRows > 0) {
-            EXPECT_EQ(area.rows, c.expectedRows);
+            EXPECT_EQ(measured.rows, c.expectedRows);
+        }
+        if (settings.text.find('&') != std::string::npos) {
+            const TextArea counted = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize, false));
+            ASSERT_LT(measured.rows, counted.rows) << "the marks must make a difference here";
         }
 
         RunningBox box;
         ASSERT_TRUE(openBox(box, arguments, c.consoleShow));
+        // First placed centred at the first height, then moved by half the growth, within the work area.
+        HWND owner = e2e::ownerOf(box.window);
+        ASSERT_NE(owner, nullptr);
+        RECT ownerRect{};
+        ASSERT_TRUE(GetWindowRect(owner, &ownerRect));
+        RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
+        AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
+        const int32_t width = outer.right - outer.left, height = outer.bottom - outer.top;
+        WindowPlace first;
+        if (c.consoleShow == -1) {
+            ASSERT_TRUE(IsWindowVisible(owner) && !IsIconic(owner));
+            first = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+        } else {
+            ASSERT_TRUE(!IsWindowVisible(owner) || IsIconic(owner));
+            first = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        }
+        const ScreenRect workArea = workAreaOf(RECT{first.x, first.y, first.x + first.width, first.y + first.height});
+        const BoxPlacement expected =
+            placeMeasuredBox(layout, measured, keepInWorkArea(first, workArea), height - layout.firstClientHeight, workArea);
+        const TextArea& area = expected.area;
         RECT client{};
         ASSERT_TRUE(e2e::waitUntil([&] {
             GetClientRect(box.window, &client);
@@ -530,52 +572,66 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
             EXPECT_EQ(place.bottom - place.top, layout.buttonHeight) << "button " << k;
         }
 
-        // First placed centred at the first height, then moved by half the growth.
-        HWND owner = e2e::ownerOf(box.window);
-        ASSERT_NE(owner, nullptr);
-        RECT ownerRect{};
-        ASSERT_TRUE(GetWindowRect(owner, &ownerRect));
-        RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
-        AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
-        const int32_t width = outer.right - outer.left, height = outer.bottom - outer.top;
-        WindowPlace first;
-        if (c.consoleShow == -1) {
-            ASSERT_TRUE(IsWindowVisible(owner) && !IsIconic(owner));
-            first = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
-        } else {
-            ASSERT_TRUE(!IsWindowVisible(owner) || IsIconic(owner));
-            first = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-        }
         RECT now{};
         GetWindowRect(box.window, &now);
-        EXPECT_EQ(now.left, first.x);
-        EXPECT_EQ(now.top, shiftedTop(first.y, area.growth));
-        EXPECT_EQ(now.right - now.left, first.width);
+        EXPECT_EQ(now.left, expected.window.x);
+        EXPECT_EQ(now.top, expected.window.y);
+        EXPECT_EQ(now.right - now.left, expected.window.width);
+        EXPECT_EQ(now.bottom - now.top, expected.window.height);
 
         ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
         EXPECT_EQ(exitCodeOf(box), 0u);
     }
 }
 
-TEST(PromptelE2E, TextTallerThanTheScreenPushesTheTopAboveIt) {
-    const BoxSettings settings = parseBoxCommandLine({"Tall", "x", "OK", "/TL=80"});
-    const BoxLayout layout = computeBoxLayout(settings);
-    const TextArea area = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
-    RunningBox box;
-    ASSERT_TRUE(openBox(box, L"\"Tall\" \"x\" \"OK\" /TL=80"));
-    RECT ownerRect{};
-    ASSERT_TRUE(GetWindowRect(e2e::ownerOf(box.window), &ownerRect));
-    RECT outer{0, 0, layout.clientWidth, layout.firstClientHeight};
-    AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
-    const WindowPlace first = centreOnOwner(outer.right - outer.left, outer.bottom - outer.top, ownerRect.left,
-                                            ownerRect.top, ownerRect.right, ownerRect.bottom);
-    const int32_t expectedTop = shiftedTop(first.y, area.growth);
-    ASSERT_LT(expectedTop, 0);
-    RECT now{};
-    ASSERT_TRUE(e2e::waitUntil([&] { return GetWindowRect(box.window, &now) && now.top == expectedTop; }))
-        << "top " << now.top << ", expected " << expectedTop;
-    ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
-    EXPECT_EQ(exitCodeOf(box), 0u);
+// A box too tall or too wide for the screen keeps its title bar and its buttons within reach:
+// the text is cut to what fits, and a real click on a button still ends the box.
+TEST(PromptelE2E, OversizedBoxKeepsTitleBarAndButtonsOnTheScreen) {
+    std::string sixtyLines = "line 1";
+    for (int line = 2; line <= 60; ++line) sixtyLines += "^line " + std::to_string(line);
+    struct Case {
+        const char* name;
+        std::vector<std::string> parameters;  // quoted on the command line
+        bool wholeBoxFits;                    // false: wider than the screen
+    };
+    const Case cases[] = {
+        {"60 lines at the default font", {"Tall", sixtyLines, "Yes;No"}, true},
+        {"a minimum of 80 lines", {"Tall", "x", "OK", "/TL=80"}, true},
+        {"60 lines at 20 points", {"Tall", sixtyLines, "Yes;No", "/FS=20"}, true},
+        {"wider than the screen", {"Wide", "x", "Yes;No", "/FS=60"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring arguments;
+        for (const std::string& parameter : c.parameters)
+            arguments += parameter[0] == '/' ? wide(parameter) + L" " : L"\"" + wide(parameter) + L"\" ";
+        const BoxSettings settings = parseBoxCommandLine(c.parameters);
+        const BoxLayout layout = computeBoxLayout(settings);
+        const TextArea measured = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
+
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, arguments));
+        // The buttons come after the box was measured and placed: it stands where it stays.
+        RECT frame{};
+        ASSERT_TRUE(GetWindowRect(box.window, &frame));
+        const ScreenRect workArea = workAreaOf(frame);
+        if (c.wholeBoxFits) {
+            RECT client{};
+            GetClientRect(box.window, &client);
+            EXPECT_LT(client.bottom, measured.clientHeight) << "the text was not cut";
+        }
+        EXPECT_GE(frame.left, workArea.left);
+        EXPECT_GE(frame.top, workArea.top) << "the title bar is above the screen";
+        if (c.wholeBoxFits) {
+            EXPECT_TRUE(inside(frame, workArea)) << frame.left << "," << frame.top << " " << frame.right << ","
+                                                 << frame.bottom;
+        }
+        RECT first{};
+        ASSERT_TRUE(GetWindowRect(button(box, 1), &first));
+        EXPECT_TRUE(inside(first, workArea)) << "button 1 at " << first.left << "," << first.top;
+        ASSERT_TRUE(clickUntilEnded(box, 1));
+        EXPECT_EQ(exitCodeOf(box), 1u);
+    }
 }
 
 TEST(PromptelE2E, HostileSizesNeverHang) {

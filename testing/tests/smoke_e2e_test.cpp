@@ -3,7 +3,9 @@
 #include <e2e_driver.h>
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +51,38 @@ TEST(SmokeE2E, EachProgramStartsShowsItsWindowAndEnds) {
         }
         EXPECT_TRUE(e2e::waitForWindowGone(window, startTimeoutMs));
         EXPECT_EQ(e2e::waitForExit(process, startTimeoutMs), std::optional<DWORD>(row.exitCode));
+    }
+}
+
+// A text of the version block, in the block's first language; empty when there is none.
+std::wstring versionText(const std::wstring& path, const wchar_t* name) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) return L"";
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return L"";
+    struct Translation {
+        WORD language, codePage;
+    };
+    Translation* translation = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) ||
+        length < sizeof(Translation))
+        return L"";
+    wchar_t key[128];
+    std::swprintf(key, 128, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage, name);
+    wchar_t* text = nullptr;
+    if (!VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&text), &length) || !text) return L"";
+    return std::wstring(text);
+}
+
+// The programs' legal texts say what LICENSE says; the maker stays in the company name.
+TEST(SmokeE2E, VersionBlocksCarryTheLicence) {
+    for (const wchar_t* program : {L"ovela.exe", L"seamwright.exe"}) {
+        SCOPED_TRACE(testing::Message() << std::string(program, program + wcslen(program)));
+        const std::wstring path = e2e::programPath(program);
+        EXPECT_EQ(versionText(path, L"LegalCopyright"), std::wstring(LICENCE_NOTICE) + L"; " + LICENCE_NAME);
+        EXPECT_EQ(versionText(path, L"CompanyName"), L"Tandrell");
     }
 }
 

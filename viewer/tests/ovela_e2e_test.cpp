@@ -85,6 +85,24 @@ bool clientEquals(HWND window, const Capture& expected) {
     return clientShows(window, [&](const Capture& shown) { return countDifferentPixels(shown, expected) == 0; });
 }
 
+// A static text control's text, word-wrapped as the control does in the dialog's font, is no
+// taller than the control.
+bool fitsItsControl(HWND control, const wchar_t* face, int points) {
+    RECT client{};
+    GetClientRect(control, &client);
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, face);
+    HGDIOBJ previous = SelectObject(dc, font);
+    const std::wstring text = windowText(control);
+    RECT needed{0, 0, client.right, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return needed.bottom <= client.bottom && needed.right <= client.right;
+}
+
 // Lets a posted message that should change nothing be handled before looking.
 TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
     Ovela ovela;
@@ -99,7 +117,11 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
         HWND about = waitForDialog(ovela.process.processId, L"About Ovela...", ovela.window);
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(windowText(controlById(about, IDC_EMAIL)), L"ovela@tandrell.example");
-        EXPECT_EQ(windowText(controlById(about, IDC_ABOUT_TEXT)).rfind(L"Ovela version 1.7\n", 0), 0u);
+        HWND aboutText = controlById(about, IDC_ABOUT_TEXT);
+        EXPECT_EQ(windowText(aboutText), std::wstring(L"Ovela version 1.7\n") + LICENCE_NOTICE +
+                                              L"\nMade in the United Kingdom\n" + LICENCE_NAME +
+                                              L"\nhttps://tandrell.example/ovela\n\nInfo, suggestions, email to :");
+        EXPECT_TRUE(fitsItsControl(aboutText, L"MS Sans Serif", 8)) << "a line wraps and the last ones are cut off";
         // Its client area starts at the owner's: placed at 0, 0, not centred.
         const RECT owner = clientRectOnScreen(ovela.window);
         EXPECT_EQ(clientRectOnScreen(about).left, owner.left);
