@@ -12,49 +12,50 @@ namespace {
 inline std::uint32_t rotateLeft(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // One round with the five working variables named in place: e takes the new a, b is turned by
-// 30 bits, and the caller rotates the names. w is the next schedule word.
-#define SHA1_ROUND(a, b, c, d, e, f, k, word) \
-    e += rotateLeft(a, 5) + (f) + (k) + (word); \
+// 30 bits, and the caller rotates the names. From round 16 on, the schedule word is made in the
+// 16-word window as the round needs it.
+#define SHA1_WORD(i)                                                                                   \
+    (i < 16 ? w[i]                                                                                     \
+            : (w[(i) & 15] = rotateLeft(w[((i) - 3) & 15] ^ w[((i) - 8) & 15] ^ w[((i) - 14) & 15] ^ \
+                                            w[(i) & 15],                                               \
+                                        1)))
+
+#define SHA1_ROUND(a, b, c, d, e, f, k, i)                 \
+    e += rotateLeft(a, 5) + (f) + (k) + SHA1_WORD(i);      \
     b = rotateLeft(b, 30);
 
 #define SHA1_CHOOSE(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_MAJORITY(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
 
+#define SHA1_FIVE(f, k, i)                             \
+    SHA1_ROUND(a, b, c, d, e, f(b, c, d), k, i)        \
+    SHA1_ROUND(e, a, b, c, d, f(a, b, c), k, i + 1)    \
+    SHA1_ROUND(d, e, a, b, c, f(e, a, b), k, i + 2)    \
+    SHA1_ROUND(c, d, e, a, b, f(d, e, a), k, i + 3)    \
+    SHA1_ROUND(b, c, d, e, a, f(c, d, e), k, i + 4)
+
 void compressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += 64) {
-        std::uint32_t w[80];
+        std::uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = loadBigEndian(blocks + 4 * i);
-        for (int i = 16; i < 80; ++i) w[i] = rotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-        for (int i = 0; i < 20; i += 5) {
-            SHA1_ROUND(a, b, c, d, e, SHA1_CHOOSE(b, c, d), 0x5a827999u, w[i])
-            SHA1_ROUND(e, a, b, c, d, SHA1_CHOOSE(a, b, c), 0x5a827999u, w[i + 1])
-            SHA1_ROUND(d, e, a, b, c, SHA1_CHOOSE(e, a, b), 0x5a827999u, w[i + 2])
-            SHA1_ROUND(c, d, e, a, b, SHA1_CHOOSE(d, e, a), 0x5a827999u, w[i + 3])
-            SHA1_ROUND(b, c, d, e, a, SHA1_CHOOSE(c, d, e), 0x5a827999u, w[i + 4])
-        }
-        for (int i = 20; i < 40; i += 5) {
-            SHA1_ROUND(a, b, c, d, e, SHA1_PARITY(b, c, d), 0x6ed9eba1u, w[i])
-            SHA1_ROUND(e, a, b, c, d, SHA1_PARITY(a, b, c), 0x6ed9eba1u, w[i + 1])
-            SHA1_ROUND(d, e, a, b, c, SHA1_PARITY(e, a, b), 0x6ed9eba1u, w[i + 2])
-            SHA1_ROUND(c, d, e, a, b, SHA1_PARITY(d, e, a), 0x6ed9eba1u, w[i + 3])
-            SHA1_ROUND(b, c, d, e, a, SHA1_PARITY(c, d, e), 0x6ed9eba1u, w[i + 4])
-        }
-        for (int i = 40; i < 60; i += 5) {
-            SHA1_ROUND(a, b, c, d, e, SHA1_MAJORITY(b, c, d), 0x8f1bbcdcu, w[i])
-            SHA1_ROUND(e, a, b, c, d, SHA1_MAJORITY(a, b, c), 0x8f1bbcdcu, w[i + 1])
-            SHA1_ROUND(d, e, a, b, c, SHA1_MAJORITY(e, a, b), 0x8f1bbcdcu, w[i + 2])
-            SHA1_ROUND(c, d, e, a, b, SHA1_MAJORITY(d, e, a), 0x8f1bbcdcu, w[i + 3])
-            SHA1_ROUND(b, c, d, e, a, SHA1_MAJORITY(c, d, e), 0x8f1bbcdcu, w[i + 4])
-        }
-        for (int i = 60; i < 80; i += 5) {
-            SHA1_ROUND(a, b, c, d, e, SHA1_PARITY(b, c, d), 0xca62c1d6u, w[i])
-            SHA1_ROUND(e, a, b, c, d, SHA1_PARITY(a, b, c), 0xca62c1d6u, w[i + 1])
-            SHA1_ROUND(d, e, a, b, c, SHA1_PARITY(e, a, b), 0xca62c1d6u, w[i + 2])
-            SHA1_ROUND(c, d, e, a, b, SHA1_PARITY(d, e, a), 0xca62c1d6u, w[i + 3])
-            SHA1_ROUND(b, c, d, e, a, SHA1_PARITY(c, d, e), 0xca62c1d6u, w[i + 4])
-        }
+        SHA1_FIVE(SHA1_CHOOSE, 0x5a827999u, 0)
+        SHA1_FIVE(SHA1_CHOOSE, 0x5a827999u, 5)
+        SHA1_FIVE(SHA1_CHOOSE, 0x5a827999u, 10)
+        SHA1_FIVE(SHA1_CHOOSE, 0x5a827999u, 15)
+        SHA1_FIVE(SHA1_PARITY, 0x6ed9eba1u, 20)
+        SHA1_FIVE(SHA1_PARITY, 0x6ed9eba1u, 25)
+        SHA1_FIVE(SHA1_PARITY, 0x6ed9eba1u, 30)
+        SHA1_FIVE(SHA1_PARITY, 0x6ed9eba1u, 35)
+        SHA1_FIVE(SHA1_MAJORITY, 0x8f1bbcdcu, 40)
+        SHA1_FIVE(SHA1_MAJORITY, 0x8f1bbcdcu, 45)
+        SHA1_FIVE(SHA1_MAJORITY, 0x8f1bbcdcu, 50)
+        SHA1_FIVE(SHA1_MAJORITY, 0x8f1bbcdcu, 55)
+        SHA1_FIVE(SHA1_PARITY, 0xca62c1d6u, 60)
+        SHA1_FIVE(SHA1_PARITY, 0xca62c1d6u, 65)
+        SHA1_FIVE(SHA1_PARITY, 0xca62c1d6u, 70)
+        SHA1_FIVE(SHA1_PARITY, 0xca62c1d6u, 75)
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -63,6 +64,8 @@ void compressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::s
     }
 }
 
+#undef SHA1_FIVE
+#undef SHA1_WORD
 #undef SHA1_ROUND
 #undef SHA1_CHOOSE
 #undef SHA1_PARITY

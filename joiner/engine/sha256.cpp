@@ -22,34 +22,45 @@ alignas(16) constexpr std::uint32_t K[64] = {
 
 inline std::uint32_t rotateRight(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-// One round with the eight working variables named in place; the caller rotates the names.
+// One round with the eight working variables named in place; the caller rotates the names. From
+// round 16 on, the schedule word is made in the 16-word window as the round needs it.
+#define SHA256_WORD(i)                                                                                    \
+    (i < 16 ? w[i] : (w[(i) & 15] += (rotateRight(w[((i) - 2) & 15], 17) ^ rotateRight(w[((i) - 2) & 15], 19) ^ \
+                                      (w[((i) - 2) & 15] >> 10)) +                                         \
+                                     w[((i) - 7) & 15] +                                                   \
+                                     (rotateRight(w[((i) - 15) & 15], 7) ^ rotateRight(w[((i) - 15) & 15], 18) ^ \
+                                      (w[((i) - 15) & 15] >> 3))))
+
 #define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                         \
     h += (rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25)) + (g ^ (e & (f ^ g))) + K[i] + \
-         w[i];                                                                                      \
+         SHA256_WORD(i);                                                                            \
     d += h;                                                                                         \
     h += (rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22)) + ((a & b) | (c & (a | b)));
 
+#define SHA256_EIGHT(i)                         \
+    SHA256_ROUND(a, b, c, d, e, f, g, h, i)     \
+    SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1) \
+    SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2) \
+    SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3) \
+    SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4) \
+    SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5) \
+    SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6) \
+    SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7)
+
 void compressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::size_t count) {
     for (; count > 0; --count, blocks += 64) {
-        std::uint32_t w[64];
+        std::uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = loadBigEndian(blocks + 4 * i);
-        for (int i = 16; i < 64; ++i) {
-            const std::uint32_t s0 = rotateRight(w[i - 15], 7) ^ rotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const std::uint32_t s1 = rotateRight(w[i - 2], 17) ^ rotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
         std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
         std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-        for (int i = 0; i < 64; i += 8) {
-            SHA256_ROUND(a, b, c, d, e, f, g, h, i)
-            SHA256_ROUND(h, a, b, c, d, e, f, g, i + 1)
-            SHA256_ROUND(g, h, a, b, c, d, e, f, i + 2)
-            SHA256_ROUND(f, g, h, a, b, c, d, e, i + 3)
-            SHA256_ROUND(e, f, g, h, a, b, c, d, i + 4)
-            SHA256_ROUND(d, e, f, g, h, a, b, c, i + 5)
-            SHA256_ROUND(c, d, e, f, g, h, a, b, i + 6)
-            SHA256_ROUND(b, c, d, e, f, g, h, a, i + 7)
-        }
+        SHA256_EIGHT(0)
+        SHA256_EIGHT(8)
+        SHA256_EIGHT(16)
+        SHA256_EIGHT(24)
+        SHA256_EIGHT(32)
+        SHA256_EIGHT(40)
+        SHA256_EIGHT(48)
+        SHA256_EIGHT(56)
         state[0] += a;
         state[1] += b;
         state[2] += c;
@@ -61,7 +72,9 @@ void compressPortable(std::uint32_t state[8], const std::uint8_t* blocks, std::s
     }
 }
 
+#undef SHA256_EIGHT
 #undef SHA256_ROUND
+#undef SHA256_WORD
 
 #ifdef SHA_HAVE_INSTRUCTIONS
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -227,7 +228,8 @@ TEST(Sha, SplitFeedsGiveTheOneCallDigest) {
             for (std::size_t length : shaLengths()) {
                 const std::string whole = kind.digest(portable, {{data.data(), length}});
                 for (const std::vector<std::size_t>& split : splits) {
-                    if (split[0] == 1 && length > 4096) continue;  // byte by byte only where it is quick
+                    // Long inputs only in pieces of a few blocks: small ones are covered by the short inputs.
+                    if (length > 4096 && *std::max_element(split.begin(), split.end()) < 128) continue;
                     std::vector<std::pair<const std::uint8_t*, std::size_t>> pieces;
                     std::size_t at = 0;
                     for (std::size_t i = 0; at < length; ++i) {
