@@ -246,6 +246,7 @@ TEST(Sha, SplitFeedsGiveTheOneCallDigest) {
     }
 }
 
+#ifndef _WIN32
 // What the system's tool says of each file: the digest by file name.
 std::map<std::string, std::string> toolDigests(const std::string& tool, const std::filesystem::path& folder) {
     std::map<std::string, std::string> digests;
@@ -264,6 +265,7 @@ std::map<std::string, std::string> toolDigests(const std::string& tool, const st
     pclose(pipe);
     return digests;
 }
+#endif
 
 TEST(Sha, SameDigestsAsTheSystemsTools) {
 #ifdef _WIN32
