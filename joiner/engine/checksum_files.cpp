@@ -39,29 +39,39 @@ bool sfvLine(std::string_view line, ChecksumLine& out) {
     return isHex(out.hex, 8) && !out.name.empty();
 }
 
-// "MD5 (name) = hash", also written "MD5(name)= hash".
-bool bsdMd5Line(std::string_view line, ChecksumLine& out) {
-    if (line.substr(0, 3) != "MD5") return false;
-    std::string_view rest = trimStart(line.substr(3));
-    if (rest.empty() || rest.front() != '(' || rest.size() < 32) return false;
-    out.hex = rest.substr(rest.size() - 32);
-    std::string_view before = trimEnd(rest.substr(0, rest.size() - 32));
+// The tagged form "MD5 (name) = hash" (tag SHA256 or SHA1 for those), also written "MD5(name)= hash".
+bool taggedLine(std::string_view line, std::string_view tag, std::size_t digits, ChecksumLine& out) {
+    if (line.substr(0, tag.size()) != tag) return false;
+    std::string_view rest = trimStart(line.substr(tag.size()));
+    if (rest.empty() || rest.front() != '(' || rest.size() < digits) return false;
+    out.hex = rest.substr(rest.size() - digits);
+    std::string_view before = trimEnd(rest.substr(0, rest.size() - digits));
     if (before.empty() || before.back() != '=') return false;
     before = trimEnd(before.substr(0, before.size() - 1));
     if (before.size() < 2 || before.back() != ')') return false;
     out.name = before.substr(1, before.size() - 2);
-    return isHex(out.hex, 32) && !out.name.empty();
+    return isHex(out.hex, digits) && !out.name.empty();
 }
 
-// md5sum's "hash  name" (text) or "hash *name" (binary); a lone space before the name is taken too.
-bool md5sumLine(std::string_view line, ChecksumLine& out) {
-    // md5sum starts a line with '\' when it escaped the name; such names are no Windows file names.
+// "hash  name" (text) or "hash *name" (binary); a lone space before the name is taken too.
+bool digestListLine(std::string_view line, std::size_t digits, ChecksumLine& out) {
+    // The listing tools start a line with '\' when they escaped the name; such names are no Windows file names.
     if (line.front() == '\\') line.remove_prefix(1);
-    if (line.size() < 34 || line[32] != ' ') return false;
-    out.hex = line.substr(0, 32);
-    out.name = line.substr(33);
+    if (line.size() < digits + 2 || line[digits] != ' ') return false;
+    out.hex = line.substr(0, digits);
+    out.name = line.substr(digits + 1);
     if (!out.name.empty() && (out.name.front() == ' ' || out.name.front() == '*')) out.name.remove_prefix(1);
-    return isHex(out.hex, 32) && !out.name.empty();
+    return isHex(out.hex, digits) && !out.name.empty();
+}
+
+std::string_view tagOf(ChecksumKind kind) {
+    switch (kind) {
+    case ChecksumKind::Md5: return "MD5";
+    case ChecksumKind::Sha256: return "SHA256";
+    case ChecksumKind::Sha1: return "SHA1";
+    case ChecksumKind::Crc32: break;
+    }
+    return {};
 }
 
 std::string lowercaseHex(std::string_view hex) {
@@ -72,14 +82,10 @@ std::string lowercaseHex(std::string_view hex) {
     return out;
 }
 
-std::wstring wideLastComponent(const std::wstring& path) {
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
-bool endsWithIgnoringCase(const std::wstring& name, const wchar_t* suffix) {
+// Whether name ends in the lowercase ASCII suffix, or is it when whole.
+bool endsWithIgnoringCase(const std::wstring& name, const wchar_t* suffix, bool whole) {
     const std::wstring tail(suffix);
-    if (name.size() < tail.size()) return false;
+    if (name.size() < tail.size() || (whole && name.size() != tail.size())) return false;
     for (std::size_t i = 0; i < tail.size(); ++i) {
         wchar_t c = name[name.size() - tail.size() + i];
         if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -112,7 +118,36 @@ bool readBounded(const FileOps& files, const std::wstring& path, std::uint8_t* b
 
 }  // namespace
 
+std::size_t checksumDigits(ChecksumKind kind) {
+    switch (kind) {
+    case ChecksumKind::Crc32: return 8;
+    case ChecksumKind::Md5: return 32;
+    case ChecksumKind::Sha256: return 64;
+    case ChecksumKind::Sha1: return 40;
+    }
+    return 0;
+}
+
+ListedChecksum& listedSlot(ChecksumExpectation& target, ChecksumKind kind) {
+    switch (kind) {
+    case ChecksumKind::Md5: return target.md5;
+    case ChecksumKind::Sha256: return target.sha256;
+    case ChecksumKind::Sha1: return target.sha1;
+    case ChecksumKind::Crc32: break;
+    }
+    return target.crc;
+}
+
+const ListedChecksum& listedSlot(const ChecksumExpectation& target, ChecksumKind kind) {
+    return listedSlot(const_cast<ChecksumExpectation&>(target), kind);
+}
+
+bool anyListed(const ChecksumExpectation& target) {
+    return target.crc.listed || target.md5.listed || target.sha256.listed || target.sha1.listed;
+}
+
 std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t digits = checksumDigits(kind);
     std::vector<ChecksumLine> lines;
     std::string_view text(reinterpret_cast<const char*>(bytes), size);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -122,40 +157,41 @@ std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty() || line.find('\0') != std::string_view::npos) continue;
         ChecksumLine parsed;
-        const bool usable =
-            kind == ChecksumKind::Crc32 ? sfvLine(line, parsed) : (bsdMd5Line(line, parsed) || md5sumLine(line, parsed));
+        const bool usable = kind == ChecksumKind::Crc32
+                                ? sfvLine(line, parsed)
+                                : (taggedLine(line, tagOf(kind), digits, parsed) || digestListLine(line, digits, parsed));
         if (usable) lines.push_back(parsed);
     }
     return lines;
 }
 
-std::string_view lastNameComponent(std::string_view name) {
-    const std::size_t separator = name.find_last_of("\\/");
-    return separator == std::string_view::npos ? name : name.substr(separator + 1);
+std::wstring lastNameComponent(const std::wstring& name) {
+    const std::size_t separator = name.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? name : name.substr(separator + 1);
 }
 
 std::size_t addChecksumTarget(ChecksumTargets& targets, const std::wstring& path) {
     targets.targets.emplace_back();
     const std::size_t index = targets.targets.size() - 1;
-    targets.byName[targets.rules.caseKey(wideLastComponent(path))].push_back(index);
+    targets.byName[targets.rules.caseKey(lastNameComponent(path))].push_back(index);
     return index;
 }
 
 void matchChecksumLines(ChecksumTargets& targets, ChecksumKind kind, const std::vector<ChecksumLine>& lines,
                         const std::wstring& checksumFile) {
     for (const ChecksumLine& line : lines) {
-        const std::string_view name = lastNameComponent(line.name);
-        if (name.empty()) continue;
-        // The same bytes read as UTF-8 and in the ANSI code page; a plain ASCII name gives one key.
-        const std::wstring utf8Key = targets.rules.caseKey(wideFromUtf8(std::string(name)));
-        const std::wstring ansiKey = targets.rules.caseKey(targets.rules.fromAnsi(name));
+        // The same bytes read as UTF-8 and in the ANSI code page, each split after decoding; a
+        // plain ASCII name gives one key.
+        const std::wstring utf8Name = lastNameComponent(wideFromUtf8(std::string(line.name)));
+        const std::wstring ansiName = lastNameComponent(targets.rules.fromAnsi(line.name));
+        const std::wstring utf8Key = utf8Name.empty() ? std::wstring() : targets.rules.caseKey(utf8Name);
+        const std::wstring ansiKey = ansiName.empty() ? std::wstring() : targets.rules.caseKey(ansiName);
         for (const std::wstring* key : {&utf8Key, &ansiKey}) {
-            if (key == &ansiKey && ansiKey == utf8Key) break;
+            if (key->empty() || (key == &ansiKey && ansiKey == utf8Key)) continue;
             const auto found = targets.byName.find(*key);
             if (found == targets.byName.end()) continue;
             for (std::size_t index : found->second) {
-                ChecksumExpectation& target = targets.targets[index];
-                ListedChecksum& slot = kind == ChecksumKind::Crc32 ? target.crc : target.md5;
+                ListedChecksum& slot = listedSlot(targets.targets[index], kind);
                 if (slot.listed) continue;
                 slot.listed = true;
                 slot.checksumFile = checksumFile;
@@ -165,23 +201,31 @@ void matchChecksumLines(ChecksumTargets& targets, ChecksumKind kind, const std::
     }
 }
 
-bool readChecksumFiles(ChecksumTargets& targets, const std::wstring& firstPart, bool withSfv, bool withMd5,
+bool readChecksumFiles(ChecksumTargets& targets, const std::wstring& firstPart, ChecksumKinds kinds,
                        const ChecksumSource& source) {
-    if (targets.byName.empty() || (!withSfv && !withMd5)) return false;
+    if (targets.byName.empty() || (kinds & AllChecksumKinds) == 0) return false;
     const std::size_t separator = firstPart.find_last_of(L"\\/");
     const std::wstring folder = separator == std::wstring::npos ? L"" : firstPart.substr(0, separator + 1);
 
     std::vector<FoundFile> found;
     const struct {
-        bool wanted;
-        const wchar_t* extension;
+        const wchar_t* pattern;
+        const wchar_t* name;  // what a found name must end in, or be when whole, in lowercase
+        bool whole;
         ChecksumKind kind;
-    } searches[] = {{withSfv, L".sfv", ChecksumKind::Crc32}, {withMd5, L".md5", ChecksumKind::Md5}};
+    } searches[] = {
+        {L"*.sfv", L".sfv", false, ChecksumKind::Crc32},
+        {L"*.md5", L".md5", false, ChecksumKind::Md5},
+        {L"*.sha256", L".sha256", false, ChecksumKind::Sha256},
+        {L"SHA256SUMS", L"sha256sums", true, ChecksumKind::Sha256},
+        {L"*.sha1", L".sha1", false, ChecksumKind::Sha1},
+        {L"SHA1SUMS", L"sha1sums", true, ChecksumKind::Sha1},
+    };
     for (const auto& search : searches) {
-        if (!search.wanted) continue;
-        for (std::wstring& name : source.list(folder + L"*" + search.extension)) {
+        if ((kinds & kindBit(search.kind)) == 0) continue;
+        for (std::wstring& name : source.list(folder + search.pattern)) {
             // A Windows search also matches short names, so "x.sfvx" may come back for "*.sfv".
-            if (endsWithIgnoringCase(name, search.extension)) found.push_back({std::move(name), search.kind});
+            if (endsWithIgnoringCase(name, search.name, search.whole)) found.push_back({std::move(name), search.kind});
         }
     }
     if (found.empty()) return false;
@@ -196,7 +240,7 @@ bool readChecksumFiles(ChecksumTargets& targets, const std::wstring& firstPart, 
         matchChecksumLines(targets, file.kind, readChecksumLines(file.kind, buffer.get(), size), file.name);
     }
     for (const ChecksumExpectation& target : targets.targets) {
-        if (target.crc.listed || target.md5.listed) return true;
+        if (anyListed(target)) return true;
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The checksum files that come with split downloads: .sfv (CRC-32 of each file) and .md5 (MD5 of
-// each file), read from outside input, and the names in them matched to the parts and the output.
+// The checksum files that come with split downloads: .sfv (CRC-32 of each file), .md5, .sha256 and
+// SHA256SUMS, .sha1 and SHA1SUMS, read from outside input, and the names in them matched to the
+// parts and the output.
 #include "file_io.h"
 
 #include <cstddef>
@@ -11,7 +12,15 @@
 #include <unordered_map>
 #include <vector>
 
-enum class ChecksumKind : std::uint8_t { Crc32, Md5 };
+enum class ChecksumKind : std::uint8_t { Crc32, Md5, Sha256, Sha1 };
+
+// A set of kinds, one bit each.
+using ChecksumKinds = std::uint8_t;
+constexpr ChecksumKinds kindBit(ChecksumKind kind) { return static_cast<ChecksumKinds>(1u << static_cast<int>(kind)); }
+constexpr ChecksumKinds AllChecksumKinds = 0x0F;
+
+// Hex digits of a value of this kind: 8, 32, 64 or 40.
+std::size_t checksumDigits(ChecksumKind kind);
 
 // One usable line: the name as written (folders included, bytes as in the file) and the hex digits.
 // Both point into the bytes that were read.
@@ -20,13 +29,15 @@ struct ChecksumLine {
     std::string_view hex;
 };
 
-// Lines of an .sfv ("name CRC", the last field 8 hex digits, ';' starts a comment) or of an .md5
-// (md5sum's "hash  name" / "hash *name", or "MD5 (name) = hash"). Lines that do not fit, have bad
-// hex or hold a NUL byte are left out; a UTF-8 byte order mark at the start is skipped.
+// Lines of an .sfv ("name CRC", the last field 8 hex digits, ';' starts a comment) or of a digest
+// list ("hash  name" / "hash *name", or the tagged "MD5 (name) = hash", "SHA256 (name) = hash",
+// "SHA1 (name) = hash"). Lines that do not fit, have hex of another length or hold a NUL byte are
+// left out; a UTF-8 byte order mark at the start is skipped.
 std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_t* bytes, std::size_t size);
 
 // The file name a listed name stands for: what follows its last '\' or '/'; empty for a folder.
-std::string_view lastNameComponent(std::string_view name);
+// Taken from the decoded name: in the East Asian code pages 0x5C can be the second byte of a character.
+std::wstring lastNameComponent(const std::wstring& name);
 
 // How names are compared: a listed name may be UTF-8 or in the ANSI code page, and names match
 // without regard to case. The Windows build supplies the system's (platformNameRules).
@@ -48,7 +59,13 @@ struct ListedChecksum {
 struct ChecksumExpectation {
     ListedChecksum crc;
     ListedChecksum md5;
+    ListedChecksum sha256;
+    ListedChecksum sha1;
 };
+
+ListedChecksum& listedSlot(ChecksumExpectation& target, ChecksumKind kind);
+const ListedChecksum& listedSlot(const ChecksumExpectation& target, ChecksumKind kind);
+bool anyListed(const ChecksumExpectation& target);
 
 // The files to check, by their names; each target is a slot in `targets`. Several targets may
 // share a name (the same part added twice), and all of them get its values.
@@ -75,8 +92,8 @@ ChecksumSource platformChecksumSource();
 constexpr std::size_t MaxChecksumFiles = 16;
 constexpr std::size_t MaxChecksumFileSize = 1048576;
 
-// Reads the .sfv files (withSfv) and .md5 files (withMd5) of the folder that holds firstPart, at
-// most MaxChecksumFiles of them in name order, each only when it is at most MaxChecksumFileSize
-// bytes, and matches their lines to the targets. True when at least one target got a value.
-bool readChecksumFiles(ChecksumTargets& targets, const std::wstring& firstPart, bool withSfv, bool withMd5,
+// Reads the checksum files of the kinds asked for in the folder that holds firstPart, at most
+// MaxChecksumFiles of them in name order, each only when it is at most MaxChecksumFileSize bytes,
+// and matches their lines to the targets. True when at least one target got a value.
+bool readChecksumFiles(ChecksumTargets& targets, const std::wstring& firstPart, ChecksumKinds kinds,
                        const ChecksumSource& source);

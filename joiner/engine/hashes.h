@@ -1,5 +1,6 @@
 #pragma once
-// CRC-32 (reflected polynomial 0xEDB88320, the one of ZIP and PNG) and MD5 (RFC 1321), fed chunk by chunk.
+// CRC-32 (reflected polynomial 0xEDB88320, the one of ZIP and PNG), MD5 (RFC 1321), SHA-256 and
+// SHA-1 (FIPS 180-4), fed chunk by chunk.
 #include <cstdint>
 #include <string>
 
@@ -25,3 +26,34 @@ std::string md5FinalText(Md5Context& context);
 void crc32UpdateBytewise(Crc32State& state, const void* bytes, std::uint32_t length);
 // Whether this processor takes the carry-less multiplication path for long inputs.
 bool crc32UsesCarrylessMultiply();
+
+// SHA-256 and SHA-1 take the processor's SHA instructions where it has them; a context begun with
+// the portable form never does, so that both paths can be compared and timed on one machine.
+struct Sha256Context {
+    std::uint32_t state[8];
+    std::uint64_t length;  // bytes hashed so far
+    std::uint8_t buffer[64];
+    bool instructions;
+};
+
+void sha256Begin(Sha256Context& context);
+void sha256BeginPortable(Sha256Context& context);
+void sha256Update(Sha256Context& context, const void* bytes, std::uint32_t length);
+// Finishes the context and gives the digest as 64 lowercase hexadecimal digits.
+std::string sha256FinalText(Sha256Context& context);
+
+struct Sha1Context {
+    std::uint32_t state[5];
+    std::uint64_t length;
+    std::uint8_t buffer[64];
+    bool instructions;
+};
+
+void sha1Begin(Sha1Context& context);
+void sha1BeginPortable(Sha1Context& context);
+void sha1Update(Sha1Context& context, const void* bytes, std::uint32_t length);
+// 40 lowercase hexadecimal digits.
+std::string sha1FinalText(Sha1Context& context);
+
+// Whether this processor has the SHA instructions (and the SSSE3 and SSE4.1 they are used with).
+bool shaUsesProcessorInstructions();

@@ -9,25 +9,45 @@ std::wstring fileNameOf(const std::wstring& path) {
 
 std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-bool slotMatches(const ListedChecksum& slot, const std::string& computed) {
-    return !slot.listed || slot.expected == computed;
+// Each kind with the name the tooltip gives it, in the tooltip's order.
+const struct {
+    ChecksumKind kind;
+    const wchar_t* name;
+} kindNames[] = {{ChecksumKind::Crc32, L"CRC-32"},
+                 {ChecksumKind::Md5, L"MD5"},
+                 {ChecksumKind::Sha256, L"SHA-256"},
+                 {ChecksumKind::Sha1, L"SHA-1"}};
+
+std::string& computedText(PartChecksums& checks, std::size_t target, ChecksumKind kind) {
+    return checks.computed[target][static_cast<std::size_t>(kind)];
+}
+
+const std::string& computedText(const PartChecksums& checks, std::size_t target, ChecksumKind kind) {
+    return checks.computed[target][static_cast<std::size_t>(kind)];
 }
 
 bool targetMatches(const PartChecksums& checks, std::size_t target) {
     const ChecksumExpectation& expected = checks.targets.targets[target];
-    return slotMatches(expected.crc, checks.crcComputed[target]) && slotMatches(expected.md5, checks.md5Computed[target]);
+    for (const auto& [kind, name] : kindNames) {
+        const ListedChecksum& slot = listedSlot(expected, kind);
+        if (slot.listed && slot.expected != computedText(checks, target, kind)) return false;
+    }
+    return true;
 }
 
 bool targetListed(const PartChecksums& checks, std::size_t target) {
-    if (target == NoChecksumTarget) return false;
-    const ChecksumExpectation& expected = checks.targets.targets[target];
-    return expected.crc.listed || expected.md5.listed;
+    return target != NoChecksumTarget && anyListed(checks.targets.targets[target]);
 }
 
-std::wstring noteLine(const ListedChecksum& slot, const wchar_t* hash, const std::string& computed) {
-    if (!slot.listed) return {};
-    return L"\r\n" + slot.checksumFile + L":\t " + hash + L" expected " + widen(slot.expected) + L", computed " +
-           widen(computed);
+std::wstring noteLines(const PartChecksums& checks, std::size_t target) {
+    std::wstring lines;
+    for (const auto& [kind, name] : kindNames) {
+        const ListedChecksum& slot = listedSlot(checks.targets.targets[target], kind);
+        if (!slot.listed) continue;
+        lines += L"\r\n" + slot.checksumFile + L":\t " + name + L" expected " + widen(slot.expected) + L", computed " +
+                 widen(computedText(checks, target, kind));
+    }
+    return lines;
 }
 
 bool isChecksumStatus(PartStatus status) {
@@ -48,9 +68,16 @@ PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outpu
         checks.outputTarget = addChecksumTarget(checks.targets, outputPath);
         checks.outputName = fileNameOf(outputPath);
     }
-    checks.listed = readChecksumFiles(checks.targets, parts.first->entry.path, true, md5Active, source);
-    checks.crcComputed.resize(checks.targets.targets.size());
-    checks.md5Computed.resize(checks.targets.targets.size());
+    const ChecksumKinds kinds = md5Active ? AllChecksumKinds : AllChecksumKinds & ~kindBit(ChecksumKind::Md5);
+    checks.listed = readChecksumFiles(checks.targets, parts.first->entry.path, kinds, source);
+    checks.computed.resize(checks.targets.targets.size());
+    if (checks.outputTarget != NoChecksumTarget) {
+        const ChecksumExpectation& output = checks.targets.targets[checks.outputTarget];
+        checks.outputSha256 = output.sha256.listed;
+        checks.outputSha1 = output.sha1.listed;
+        if (checks.outputSha256) sha256Begin(checks.outputSha256Context);
+        if (checks.outputSha1) sha1Begin(checks.outputSha1Context);
+    }
     return checks;
 }
 
@@ -65,22 +92,32 @@ bool partListed(const PartChecksums& checks, std::size_t position) {
 void beginPartChecksums(PartChecksums& checks, std::size_t position) {
     checks.current = partListed(checks, position) ? checks.partTarget[position] : NoChecksumTarget;
     if (checks.current == NoChecksumTarget) return;
+    const ChecksumExpectation& expected = checks.targets.targets[checks.current];
     checks.crc = crc32Begin();
-    md5Begin(checks.md5);
+    if (expected.md5.listed) md5Begin(checks.md5);
+    if (expected.sha256.listed) sha256Begin(checks.sha256);
+    if (expected.sha1.listed) sha1Begin(checks.sha1);
 }
 
 void feedPartChecksums(PartChecksums& checks, const std::uint8_t* bytes, std::uint32_t length) {
+    if (checks.outputSha256) sha256Update(checks.outputSha256Context, bytes, length);
+    if (checks.outputSha1) sha1Update(checks.outputSha1Context, bytes, length);
     if (checks.current == NoChecksumTarget) return;
     const ChecksumExpectation& expected = checks.targets.targets[checks.current];
     if (expected.crc.listed) crc32Update(checks.crc, bytes, length);
     if (expected.md5.listed) md5Update(checks.md5, bytes, length);
+    if (expected.sha256.listed) sha256Update(checks.sha256, bytes, length);
+    if (expected.sha1.listed) sha1Update(checks.sha1, bytes, length);
 }
 
 void endPartChecksums(PartChecksums& checks) {
-    if (checks.current == NoChecksumTarget) return;
-    const ChecksumExpectation& expected = checks.targets.targets[checks.current];
-    if (expected.crc.listed) checks.crcComputed[checks.current] = crc32Text(checks.crc);
-    if (expected.md5.listed) checks.md5Computed[checks.current] = md5FinalText(checks.md5);
+    const std::size_t target = checks.current;
+    if (target == NoChecksumTarget) return;
+    const ChecksumExpectation& expected = checks.targets.targets[target];
+    if (expected.crc.listed) computedText(checks, target, ChecksumKind::Crc32) = crc32Text(checks.crc);
+    if (expected.md5.listed) computedText(checks, target, ChecksumKind::Md5) = md5FinalText(checks.md5);
+    if (expected.sha256.listed) computedText(checks, target, ChecksumKind::Sha256) = sha256FinalText(checks.sha256);
+    if (expected.sha1.listed) computedText(checks, target, ChecksumKind::Sha1) = sha1FinalText(checks.sha1);
     checks.current = NoChecksumTarget;
 }
 
@@ -98,8 +135,13 @@ ChecksumVerdict checksumVerdict(PartChecksums& checks, const PartList& parts, co
         }
     }
     if (targetListed(checks, checks.outputTarget)) {
-        checks.crcComputed[checks.outputTarget] = outputCrc;
-        checks.md5Computed[checks.outputTarget] = outputMd5;
+        const std::size_t output = checks.outputTarget;
+        computedText(checks, output, ChecksumKind::Crc32) = outputCrc;
+        computedText(checks, output, ChecksumKind::Md5) = outputMd5;
+        if (checks.outputSha256) {
+            computedText(checks, output, ChecksumKind::Sha256) = sha256FinalText(checks.outputSha256Context);
+        }
+        if (checks.outputSha1) computedText(checks, output, ChecksumKind::Sha1) = sha1FinalText(checks.outputSha1Context);
         if (!targetMatches(checks, checks.outputTarget) && verdict.allMatch) {
             verdict.allMatch = false;
             verdict.firstBad = checks.outputName;
@@ -120,9 +162,7 @@ void applyChecksumResults(PartList& parts, const PartChecksums& checks) {
         PartEntry& entry = node->entry;
         if (!targetListed(checks, target)) continue;
         if (entry.status != PartStatus::Ok && !isChecksumStatus(entry.status)) continue;
-        const ChecksumExpectation& expected = checks.targets.targets[target];
-        entry.checksumNote = noteLine(expected.crc, L"CRC-32", checks.crcComputed[target]) +
-                             noteLine(expected.md5, L"MD5", checks.md5Computed[target]);
+        entry.checksumNote = noteLines(checks, target);
         entry.status = targetMatches(checks, target) ? PartStatus::ChecksumOk : PartStatus::ChecksumBad;
     }
 }

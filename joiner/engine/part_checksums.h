@@ -5,6 +5,7 @@
 #include "hashes.h"
 #include "part_list.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,17 +19,24 @@ struct PartChecksums {
     std::size_t outputTarget = NoChecksumTarget;
     std::wstring outputName;  // without its folder
     bool listed = false;  // some part or the output is listed
-    // Hashes computed per target; empty where none was asked for.
-    std::vector<std::string> crcComputed;
-    std::vector<std::string> md5Computed;
+    // Hashes computed per target, one text per kind; empty where none was asked for.
+    std::vector<std::array<std::string, 4>> computed;
     // The part being copied.
     std::size_t current = NoChecksumTarget;
     Crc32State crc = 0;
     Md5Context md5{};
+    Sha256Context sha256{};
+    Sha1Context sha1{};
+    // The output's SHA digests, computed only here and only when a checksum file lists them (its
+    // CRC-32 and MD5 are the join's own whole-file hashes).
+    bool outputSha256 = false;
+    bool outputSha1 = false;
+    Sha256Context outputSha256Context{};
+    Sha1Context outputSha1Context{};
 };
 
-// Looks the parts (and, for a new output, the output) up in the .sfv files, and in the .md5
-// files when MD5 is computed, of the first part's folder.
+// Looks the parts (and, for a new output, the output) up in the .sfv, SHA-256 and SHA-1 files,
+// and in the .md5 files when MD5 is computed, of the first part's folder.
 PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append, bool md5Active,
                                 const ChecksumSource& source);
 // Whether the output's CRC-32 is listed, so that the join computes it even when it shows none.
@@ -36,7 +44,8 @@ bool outputCrcListed(const PartChecksums& checks);
 // Whether the part at a list position is listed (its content must pass through the checks).
 bool partListed(const PartChecksums& checks, std::size_t position);
 
-// Around the copy of the part at a list position.
+// Around the copy of the part at a list position. Every block of the output goes through
+// feedPartChecksums, in order: it feeds the current part's listed hashes and the output's SHA digests.
 void beginPartChecksums(PartChecksums& checks, std::size_t position);
 void feedPartChecksums(PartChecksums& checks, const std::uint8_t* bytes, std::uint32_t length);
 void endPartChecksums(PartChecksums& checks);

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,30 +209,43 @@ int main(int argc, char** argv) {
     }
     const std::wstring output = (folder / "joined.bin").wstring();
     const std::wstring hashed = (folder / "hashed.bin").wstring();  // read by the hash figures
-    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, best of %d interleaved runs\n", PartCount, partMiB,
-                crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables", Runs);
+    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, SHA-256 and SHA-1 %s, best of %d interleaved runs\n",
+                PartCount, partMiB, crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables",
+                shaUsesProcessorInstructions() ? "with the processor's SHA instructions" : "portable", Runs);
     engineJoin(parts, hashed, false, false, nullptr, nullptr);
 
-    // What an .sfv and an .md5 next to the parts would say of each.
-    std::string sfv, md5List;
+    // What an .sfv, an .md5 and a SHA256SUMS next to the parts would say of each.
+    std::string sfv, md5List, sha256List;
     for (const std::wstring& path : partPaths) {
         Crc32State partCrc = crc32Begin();
         Md5Context partMd5;
         md5Begin(partMd5);
+        Sha256Context partSha256;
+        sha256Begin(partSha256);
         readThrough(path, [&](const std::uint8_t* p, std::uint32_t n) {
             crc32Update(partCrc, p, n);
             md5Update(partMd5, p, n);
+            sha256Update(partSha256, p, n);
         });
         const std::string name = fs::path(path).filename().string();
         sfv += name + " " + crc32Text(partCrc) + "\r\n";
         md5List += md5FinalText(partMd5) + " *" + name + "\n";
+        sha256List += sha256FinalText(partSha256) + "  " + name + "\n";
     }
+    Sha256Context wholeSha256;
+    sha256Begin(wholeSha256);
+    readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { sha256Update(wholeSha256, p, n); });
+    const std::string sha256Whole = sha256FinalText(wholeSha256);
+    sha256List += sha256Whole + "  " + fs::path(output).filename().string() + "\n";
     const std::wstring sfvPath = (folder / "data.sfv").wstring();
     const std::wstring md5Path = (folder / "data.md5").wstring();
+    const std::wstring sha256Path = (folder / "SHA256SUMS").wstring();
 
     std::wstring crcText, md5Text;
     Crc32State crc = 0, reference = 0;
     Md5Context md5;
+    Sha256Context sha256, sha256Portable;
+    Sha1Context sha1;
     std::vector<Workload> work = {
         {"join, no hash", [&] { engineJoin(parts, output, false, false, nullptr, nullptr); }},
         {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }},
@@ -239,7 +254,24 @@ int main(int argc, char** argv) {
         {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); }},
         {"join, both hashes, .md5 of every part",
          [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }},
+        {"join, no hash, SHA256SUMS of every part and the result",
+         [&] { joinWithChecksumFile(parts, output, sha256Path, sha256List, false); }},
         {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }},
+        {"SHA-256 of the joined file",
+         [&] {
+             sha256Begin(sha256);
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { sha256Update(sha256, p, n); });
+         }},
+        {"SHA-256, portable, of the joined file",
+         [&] {
+             sha256BeginPortable(sha256Portable);
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { sha256Update(sha256Portable, p, n); });
+         }},
+        {"SHA-1 of the joined file",
+         [&] {
+             sha1Begin(sha1);
+             readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { sha1Update(sha1, p, n); });
+         }},
         {"CRC-32 of the joined file",
          [&] {
              crc = crc32Begin();
@@ -281,6 +313,30 @@ int main(int argc, char** argv) {
     work.push_back({"md5sum of the joined file", [&] {
                         if (std::system(md5sum.c_str()) != 0) std::fprintf(stderr, "md5sum failed\n");
                     }});
+    // The standard tools print the digest; it is compared after the runs.
+    const std::string quotedHashed = shellQuote(fs::path(hashed));
+    const std::string digestFile = shellQuote(folder / "digest.txt");
+    const struct {
+        const char* name;
+        std::string command;
+    } tools[] = {
+        {"openssl dgst -sha256 of the joined file", "openssl dgst -sha256 -r " + quotedHashed + " > " + digestFile},
+        {"sha256sum of the joined file", "sha256sum " + quotedHashed + " > " + digestFile},
+        {"sha1sum of the joined file", "sha1sum " + quotedHashed + " > " + digestFile},
+    };
+    std::map<std::string, std::string> toolDigests;
+    for (const auto& tool : tools) {
+        work.push_back({tool.name, [&toolDigests, &tool, folder] {
+                            if (std::system(tool.command.c_str()) != 0) {
+                                std::fprintf(stderr, "%s failed\n", tool.name);
+                                return;
+                            }
+                            std::ifstream in(folder / "digest.txt");
+                            std::string digest;
+                            in >> digest;
+                            toolDigests[tool.name] = digest;
+                        }});
+    }
 #endif
     measure(work);
     for (const Workload& w : work) report(w.name, total, w.best);
@@ -293,8 +349,11 @@ int main(int argc, char** argv) {
 
     std::string md5Final = md5FinalText(md5);
     std::string crcFinal = crc32Text(crc);
+    const std::string sha256Final = sha256FinalText(sha256);
+    const std::string sha1Final = sha1FinalText(sha1);
     if (crc != reference || std::wstring(crcFinal.begin(), crcFinal.end()) != crcText ||
-        std::wstring(md5Final.begin(), md5Final.end()) != md5Text) {
+        std::wstring(md5Final.begin(), md5Final.end()) != md5Text || sha256Final != sha256Whole ||
+        sha256FinalText(sha256Portable) != sha256Whole) {
         std::fprintf(stderr, "hash results differ\n");
         return 1;
     }
@@ -319,6 +378,22 @@ int main(int argc, char** argv) {
             took("md5sum of the joined file"));
     compare("join with CRC-32, MD5 and an .md5 of every part", "md5sum of the output",
             took("join, both hashes, .md5 of every part"), took("md5sum of the joined file"));
+    if (toolDigests["openssl dgst -sha256 of the joined file"] != sha256Whole ||
+        toolDigests["sha256sum of the joined file"] != sha256Whole ||
+        toolDigests["sha1sum of the joined file"] != sha1Final) {
+        std::fprintf(stderr, "our SHA digests and the tools' differ\n");
+        return 1;
+    }
+    compare(shaUsesProcessorInstructions() ? "SHA-256 (SHA instructions)" : "SHA-256 (portable, no SHA instructions)",
+            "openssl dgst -sha256", took("SHA-256 of the joined file"),
+            took("openssl dgst -sha256 of the joined file"));
+    compare("SHA-256, portable path forced", "sha256sum", took("SHA-256, portable, of the joined file"),
+            took("sha256sum of the joined file"));
+    compare("join with a SHA256SUMS of every part and the result", "openssl dgst -sha256 of the output",
+            took("join, no hash, SHA256SUMS of every part and the result"),
+            took("openssl dgst -sha256 of the joined file"));
+    compare(shaUsesProcessorInstructions() ? "SHA-1 (SHA instructions)" : "SHA-1 (portable)", "sha1sum",
+            took("SHA-1 of the joined file"), took("sha1sum of the joined file"));
 #else
     // Without md5sum here, reading the joined file through our own MD5 stands in for it.
     std::printf("cat and md5sum: not available in this build\n");
@@ -326,6 +401,11 @@ int main(int argc, char** argv) {
             took("MD5 of the joined file"));
     compare("join with CRC-32, MD5 and an .md5 of every part", "reading the output through MD5 alone",
             took("join, both hashes, .md5 of every part"), took("MD5 of the joined file"));
+    std::printf("openssl and sha256sum: not available in this build\n");
+    compare("SHA-256, portable path forced", shaUsesProcessorInstructions() ? "SHA instructions" : "the same path",
+            took("SHA-256, portable, of the joined file"), took("SHA-256 of the joined file"));
+    compare("join with a SHA256SUMS of every part and the result", "reading the output through SHA-256 alone",
+            took("join, no hash, SHA256SUMS of every part and the result"), took("SHA-256 of the joined file"));
 #endif
 
     fs::remove_all(folder);

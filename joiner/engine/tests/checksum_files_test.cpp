@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
 namespace {
@@ -83,9 +84,44 @@ TEST(ChecksumFileReader, Md5Lines) {
     }
 }
 
+TEST(ChecksumFileReader, ShaLines) {
+    struct Case {
+        const char* name;
+        ChecksumKind kind;
+        std::string text;
+        Lines expected;
+    };
+    const std::string sha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const std::string sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+    const std::string upper256 = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+    const Case cases[] = {
+        {"text mode", ChecksumKind::Sha256, sha256 + "  a b.001\n", {{"a b.001", sha256}}},
+        {"binary mode, CR/LF", ChecksumKind::Sha256, sha256 + " *a.001\r\n" + sha256 + " *b.001\r\n",
+         {{"a.001", sha256}, {"b.001", sha256}}},
+        {"tagged", ChecksumKind::Sha256, "SHA256 (a (1).001) = " + sha256, {{"a (1).001", sha256}}},
+        {"tagged without blanks, upper case", ChecksumKind::Sha256, "SHA256(A.001)=" + upper256, {{"A.001", upper256}}},
+        {"escaped name", ChecksumKind::Sha256, "\\" + sha256 + "  a\\\\b", {{"a\\\\b", sha256}}},
+        {"SHA-1 text and tagged", ChecksumKind::Sha1, sha1 + "  a.001\nSHA1 (b.001) = " + sha1,
+         {{"a.001", sha1}, {"b.001", sha1}}},
+        {"another kind's tag or length is left out", ChecksumKind::Sha256,
+         "SHA1 (a) = " + sha1 + "\nSHA1 (b) = " + sha256 + "\nMD5 (c) = " + sha256.substr(0, 32) + "\n" + sha1 +
+             "  d\nSHA2567 (e) = " + sha256 + "\nSHA224 (f) = " + sha256,
+         {}},
+        {"a SHA-256 is no SHA-1", ChecksumKind::Sha1, sha256 + "  a\nSHA256 (b) = " + sha1 + "\nSHA1 (c) = " + sha256, {}},
+        {"hex one digit short or long, or not hex", ChecksumKind::Sha256,
+         sha256.substr(1) + "  a\n" + sha256 + "0  b\n" + sha256.substr(1) + "g  c\nSHA256 (d) = " + sha256.substr(1),
+         {}},
+        {"sfv lines mean nothing here", ChecksumKind::Sha1, "a 11111111", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(linesOf(c.kind, c.text), c.expected);
+    }
+}
+
 TEST(ChecksumFileReader, LastNameComponent) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"a.001", "a.001"}, {"sub\\a.001", "a.001"}, {"sub/dir\\a.001", "a.001"}, {"C:\\d\\", ""}, {"sub/", ""},
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"a.001", L"a.001"}, {L"sub\\a.001", L"a.001"}, {L"sub/dir\\a.001", L"a.001"}, {L"C:\\d\\", L""}, {L"sub/", L""},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(lastNameComponent(name), expected) << name;
 }
@@ -174,11 +210,16 @@ public:
     std::wstring part() const { return (folder / "movie.avi.001").wstring(); }
     // The CRC-32 the folder's checksum files give the first part, or "" when none does.
     std::string crcFound(bool withSfv = true, bool withMd5 = true) {
+        const ChecksumKinds kinds = (withSfv ? kindBit(ChecksumKind::Crc32) : 0) | (withMd5 ? kindBit(ChecksumKind::Md5) : 0);
+        return found(kinds).crc.expected;
+    }
+    // What the folder's checksum files of those kinds say of the first part.
+    ChecksumExpectation found(ChecksumKinds kinds) {
         ChecksumTargets targets;
         const std::size_t index = addChecksumTarget(targets, part());
-        const bool found = readChecksumFiles(targets, part(), withSfv, withMd5, source);
-        EXPECT_EQ(found, targets.targets[index].crc.listed || targets.targets[index].md5.listed);
-        return targets.targets[index].crc.expected;
+        const bool any = readChecksumFiles(targets, part(), kinds, source);
+        EXPECT_EQ(any, anyListed(targets.targets[index]));
+        return targets.targets[index];
     }
 
     static std::uint64_t bytesRead;
@@ -234,10 +275,117 @@ TEST_F(ChecksumFolder, KindsExtensionsAndFolders) {
 
     ChecksumTargets targets;
     const std::size_t index = addChecksumTarget(targets, part());
-    EXPECT_TRUE(readChecksumFiles(targets, part(), false, true, source));
+    EXPECT_TRUE(readChecksumFiles(targets, part(), kindBit(ChecksumKind::Md5), source));
     EXPECT_EQ(targets.targets[index].md5.expected, md5Empty);
     EXPECT_EQ(targets.targets[index].md5.checksumFile, L"sums.MD5");
     EXPECT_FALSE(targets.targets[index].crc.listed);
+}
+
+TEST_F(ChecksumFolder, ShaFilesByExtensionAndByName) {
+    const std::string sha256 = std::string(63, '0') + "1", sha1 = std::string(39, '0') + "2";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string sha256;  // what the part gets; empty: nothing
+        std::string sha1;
+        std::wstring from;   // the file the SHA-256 came from, else the SHA-1
+    };
+    const std::string line256 = sha256 + "  movie.avi.001\n", line1 = sha1 + " *movie.avi.001\n";
+    const std::string other256 = std::string(64, 'a') + "  movie.avi.001\n";
+    const Case cases[] = {
+        {"SHA256SUMS", {{"SHA256SUMS", line256}}, sha256, "", L"SHA256SUMS"},
+        {"sha256sums in lower case, tagged", {{"sha256sums", "SHA256 (movie.avi.001) = " + sha256}}, sha256, "",
+         L"sha256sums"},
+        {"an .sha256", {{"Movie.SHA256", line256}}, sha256, "", L"Movie.SHA256"},
+        {"SHA1SUMS and an .sha1", {{"SHA1SUMS", line1}, {"x.sha1", "SHA1 (movie.avi.001) = " + std::string(40, 'b')}},
+         "", sha1, L"SHA1SUMS"},
+        {"both kinds", {{"a.sha1", line1}, {"b.sha256", line256}}, sha256, sha1, L"b.sha256"},
+        {"the first in name order wins", {{"b.sha256", other256}, {"SHA256SUMS", line256}}, sha256, "", L"SHA256SUMS"},
+        {"other names are not read",
+         {{"SHA256SUMS.txt", line256}, {"my.SHA256SUMS", line256}, {"x.sha256x", line256}, {"SHA1SUM", line1},
+          {"x.sha", line1}},
+         "", "", L""},
+        {"a line of the other kind", {{"SHA256SUMS", line1}, {"SHA1SUMS", line256}}, "", "", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [name, content] : c.files) write(name, content);
+        const ChecksumExpectation all = found(AllChecksumKinds);
+        EXPECT_EQ(all.sha256.expected, c.sha256);
+        EXPECT_EQ(all.sha1.expected, c.sha1);
+        EXPECT_EQ(c.sha256.empty() ? all.sha1.checksumFile : all.sha256.checksumFile, c.from);
+        EXPECT_FALSE(all.crc.listed || all.md5.listed);
+        // Not asked for, not read.
+        EXPECT_FALSE(anyListed(found(kindBit(ChecksumKind::Crc32) | kindBit(ChecksumKind::Md5))));
+    }
+}
+
+TEST_F(ChecksumFolder, SixteenFilesOfAllKindsTogether) {
+    // Fifteen .sha256 files that list other names, then an .sfv: its listing is the sixteenth file.
+    for (int i = 0; i < 15; ++i) write("a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sha256",
+                                       std::string(64, '0') + "  other");
+    write("b.sfv", "movie.avi.001 12345678");
+    write("c.sha1", std::string(40, '0') + "  movie.avi.001");  // the seventeenth
+    const ChecksumExpectation all = found(AllChecksumKinds);
+    EXPECT_EQ(all.crc.expected, "12345678");
+    EXPECT_FALSE(all.sha1.listed);
+}
+
+// Code page 932 as Windows decodes it, for the characters below: a lead byte (0x81-0x9F, 0xE0-0xFC)
+// and the byte after it make one character, and that second byte may be 0x5C, the backslash.
+std::wstring fromShiftJis(std::string_view bytes) {
+    static const std::map<std::uint16_t, wchar_t> table = {
+        {0x835C, L'\u30BD'}, {0x8374, L'\u30D5'}, {0x8367, L'\u30C8'}, {0x955C, L'\u8868'}};
+    std::wstring wide;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < bytes.size()) {
+            const std::uint16_t pair = static_cast<std::uint16_t>(b << 8 | static_cast<unsigned char>(bytes[++i]));
+            const auto found = table.find(pair);
+            wide += found == table.end() ? L'\u30FB' : found->second;
+        } else {
+            wide += static_cast<wchar_t>(b);
+        }
+    }
+    return wide;
+}
+
+std::wstring asciiUpper(const std::wstring& name) {
+    std::wstring key = name;
+    for (wchar_t& c : key) {
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    return key;
+}
+
+TEST(ChecksumNameMatching, NamesInAnEastAsianCodePageAreSplitAfterDecoding) {
+    struct Case {
+        const char* name;
+        std::string listed;  // the name's bytes in the .sfv
+        bool matches;        // gives ソフト.001 its value
+    };
+    const Case cases[] = {
+        // ソ is 0x83 0x5C: split before decoding, the name would end at 0x5C and read フト.001.
+        {"a name whose first character ends in 0x5C", "\x83\x5C\x83\x74\x83\x67.001", true},
+        {"in a folder whose name ends in 0x5C", "\x95\x5C\\\x83\x5C\x83\x74\x83\x67.001", true},
+        {"the name without its first character", "\x83\x74\x83\x67.001", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChecksumTargets targets;
+        targets.rules = {fromShiftJis, asciiUpper};
+        const std::size_t software = addChecksumTarget(targets, L"C:\\d\\\u30BD\u30D5\u30C8.001");
+        const std::size_t tail = addChecksumTarget(targets, L"C:\\d\\\u30D5\u30C8.001");
+        const std::string text = c.listed + " 0badf00d\r\n";
+        matchChecksumLines(targets, ChecksumKind::Crc32,
+                           readChecksumLines(ChecksumKind::Crc32, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                             text.size()),
+                           L"x.sfv");
+        EXPECT_EQ(targets.targets[software].crc.listed, c.matches);
+        EXPECT_EQ(targets.targets[tail].crc.listed, !c.matches);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// libFuzzer target for the checksum file reader: any bytes as an .sfv and as an .md5. Every line
-// it gives must lie inside the input, carry hex of the right length and a name without line
-// breaks or NUL bytes, be written back and read again alike, and match names without failing.
+// libFuzzer target for the checksum file reader: any bytes as an .sfv, an .md5, a SHA-256 and a
+// SHA-1 list. Every line it gives must lie inside the input, carry hex of the right length and a
+// name without line breaks or NUL bytes, be written back (in both the plain and the tagged form
+// where the kind has them) and read again alike, and match names without failing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +30,25 @@ std::string_view trimmedName(std::string_view name) {
     return name;
 }
 
+const char* tagOf(ChecksumKind kind) {
+    switch (kind) {
+    case ChecksumKind::Md5: return "MD5";
+    case ChecksumKind::Sha256: return "SHA256";
+    case ChecksumKind::Sha1: return "SHA1";
+    case ChecksumKind::Crc32: break;
+    }
+    return "";
+}
+
+// A name's bytes as the native rules read the ANSI code page (Latin-1).
+std::wstring latin1(std::string_view bytes) {
+    std::wstring wide;
+    for (char c : bytes) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return wide;
+}
+
 void check(ChecksumKind kind, const uint8_t* data, size_t size) {
-    const size_t digits = kind == ChecksumKind::Crc32 ? 8 : 32;
+    const size_t digits = checksumDigits(kind);
     const std::vector<ChecksumLine> lines = readChecksumLines(kind, data, size);
     size_t breaks = 0;
     for (size_t i = 0; i < size; ++i) breaks += data[i] == '\n' || data[i] == '\r';
@@ -49,6 +67,8 @@ void check(ChecksumKind kind, const uint8_t* data, size_t size) {
         names.push_back(name);
         if (kind == ChecksumKind::Crc32)
             written += std::string(name) + " " + std::string(line.hex) + "\r\n";
+        else if (names.size() % 2 == 0)
+            written += std::string(tagOf(kind)) + " (" + std::string(name) + ") = " + std::string(line.hex) + "\n";
         else
             written += std::string(line.hex) + " *" + std::string(name) + "\n";
     }
@@ -62,15 +82,18 @@ void check(ChecksumKind kind, const uint8_t* data, size_t size) {
     for (const wchar_t* path : {L"/d/movie.avi.001", L"C:\\d\\MOVIE.AVI.002", L"/d/\u00e9t\u00e9.003"})
         addChecksumTarget(targets, path);
     for (size_t i = 0; i < lines.size() && i < 4; ++i) {
-        const std::string_view name = lastNameComponent(lines[i].name);
-        addChecksumTarget(targets, std::wstring(name.begin(), name.end()));
+        addChecksumTarget(targets, lastNameComponent(latin1(lines[i].name)));
     }
     matchChecksumLines(targets, kind, lines, L"fuzz");
-    for (const ChecksumExpectation& target : targets.targets) {
-        const ListedChecksum& slot = kind == ChecksumKind::Crc32 ? target.crc : target.md5;
-        const ListedChecksum& other = kind == ChecksumKind::Crc32 ? target.md5 : target.crc;
-        require(!other.listed, "a value of the other kind");
-        require(!slot.listed || isLowerHex(slot.expected, digits), "a listed value that is not lowercase hex");
+    for (ChecksumExpectation& target : targets.targets) {
+        for (ChecksumKind each : {ChecksumKind::Crc32, ChecksumKind::Md5, ChecksumKind::Sha256, ChecksumKind::Sha1}) {
+            const ListedChecksum& slot = listedSlot(target, each);
+            if (each != kind) {
+                require(!slot.listed, "a value of another kind");
+            } else {
+                require(!slot.listed || isLowerHex(slot.expected, digits), "a listed value that is not lowercase hex");
+            }
+        }
     }
 }
 
@@ -79,5 +102,7 @@ void check(ChecksumKind kind, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(ChecksumKind::Crc32, data, size);
     check(ChecksumKind::Md5, data, size);
+    check(ChecksumKind::Sha256, data, size);
+    check(ChecksumKind::Sha1, data, size);
     return 0;
 }

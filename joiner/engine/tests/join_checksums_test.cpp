@@ -1,4 +1,4 @@
-// Joins with .sfv and .md5 files next to the parts: each listed part checked in the copy pass,
+// Joins with .sfv, .md5, SHA-256 and SHA-1 files next to the parts: each listed part checked in the copy pass,
 // the output too, and what the window is told.
 #include "hashes.h"
 #include "join_engine.h"
@@ -33,6 +33,20 @@ std::string md5Of(const std::string& bytes) {
     return md5FinalText(context);
 }
 
+std::string sha256Of(const std::string& bytes) {
+    Sha256Context context;
+    sha256Begin(context);
+    sha256Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return sha256FinalText(context);
+}
+
+std::string sha1Of(const std::string& bytes) {
+    Sha1Context context;
+    sha1Begin(context);
+    sha1Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return sha1FinalText(context);
+}
+
 // Three parts; the second spans several copy blocks, so a part's hash is fed block by block.
 const std::string partA = "1234";
 const std::string partB(3 * 65536 + 17, 'b');
@@ -40,6 +54,8 @@ const std::string partC = "9";
 const std::string joined = partA + partB + partC;
 const std::string wrong = "0badf00d";
 const std::string wrongMd5 = "00000000000000000000000000000000";
+const std::string wrongSha256(64, '0');
+const std::string wrongSha1(40, 'f');
 
 class JoinChecksums : public ::testing::Test {
 public:
@@ -136,6 +152,23 @@ TEST_F(JoinChecksums, ListedPartsAndOutputGetTheirVerdict) {
              o.computeMd5 = true;
          },
          {Ok, Good, Ok}, match, wide(crcOf(joined))},
+        {"SHA256SUMS of every part and the output",
+         {{"SHA256SUMS", sha256Of(partA) + "  x.001\n" + sha256Of(partB) + "  x.002\n" + sha256Of(partC) +
+                             "  x.003\n" + sha256Of(joined) + "  joined.bin\n"}},
+         none, {Good, Good, Good}, match, L""},
+        {"a tagged SHA-256 list, the third part damaged",
+         {{"x.sha256", "SHA256 (x.001) = " + sha256Of(partA) + "\nSHA256 (x.003) = " + wrongSha256}}, none,
+         {Good, Ok, Bad}, L"status red timed: Files joined, but x.003 does not match its checksum!", L""},
+        {"the output's SHA-256 is wrong", {{"joined.sha256", wrongSha256 + " *joined.bin"}}, none, {Ok, Ok, Ok},
+         L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
+        {"SHA1SUMS of a part and the output", {{"SHA1SUMS", sha1Of(partB) + "  x.002\nSHA1 (joined.bin) = " + sha1Of(joined)}},
+         none, {Ok, Good, Ok}, match, L""},
+        {"the output's SHA-1 is wrong, parts match",
+         {{"j.sha1", sha1Of(partA) + "  x.001\n" + wrongSha1 + "  joined.bin"}}, none, {Good, Ok, Ok},
+         L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
+        {"every kind for one part, one of them wrong",
+         {{"a.sfv", "x.002 " + crcOf(partB)}, {"b.sha256", sha256Of(partB) + "  x.002"}, {"c.sha1", wrongSha1 + "  x.002"}},
+         none, {Ok, Bad, Ok}, L"status red timed: Files joined, but x.002 does not match its checksum!", L""},
         {"no checksum file", {}, none, {Ok, Ok, Ok}, L"status blue untimed: Files joined successfully!", L""},
     };
     for (const Case& c : cases) {
@@ -170,6 +203,19 @@ TEST_F(JoinChecksums, TooltipLinesNameTheFileAndBothValues) {
     EXPECT_STREQ(partStatusColumnText(entryAt(parts, 1)->status), L"checksum ok");
 }
 
+TEST_F(JoinChecksums, TooltipLinesForShaDigestsFollowCrcAndMd5) {
+    write("x.sfv", "x.002 " + crcOf(partB));
+    write("SHA256SUMS", sha256Of(partB) + "  x.002");
+    write("SHA1SUMS", wrongSha1 + "  x.002");
+    runJoin(state);
+    const std::wstring crcB = wide(crcOf(partB)), sha256B = wide(sha256Of(partB));
+    EXPECT_EQ(entryAt(parts, 1)->checksumNote, L"\r\nx.sfv:\t CRC-32 expected " + crcB + L", computed " + crcB +
+                                                   L"\r\nSHA256SUMS:\t SHA-256 expected " + sha256B + L", computed " +
+                                                   sha256B + L"\r\nSHA1SUMS:\t SHA-1 expected " + wide(wrongSha1) +
+                                                   L", computed " + wide(sha1Of(partB)));
+    EXPECT_STREQ(partStatusColumnText(entryAt(parts, 1)->status), L"checksum bad");
+}
+
 TEST_F(JoinChecksums, ADamagedPartKeepsPartsListAndWindow) {
     write("x.sfv", "x.001 " + wrong);
     window.options.clearListAfterJoin = true;
@@ -199,6 +245,15 @@ TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnContent) {
     EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Good, Bad}));
     EXPECT_EQ(window.callsStartingWith(L"status"),
               std::vector<std::wstring>{L"status red timed: Files joined, but x.003 does not match its checksum!"});
+}
+
+TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnShaDigests) {
+    write("SHA256SUMS", sha256Of(partA) + "  x.001\n" + sha256Of(partC) + "  x.003");
+    write("SHA1SUMS", "SHA1 (x.001) = " + sha1Of(partA) + "\nSHA1 (x.002) = " + wrongSha1);
+    window.options.appendToFirst = true;
+    runJoin(state);
+    EXPECT_EQ(read("x.001"), joined);
+    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Bad, Good}));
 }
 
 TEST_F(JoinChecksums, ANewJoinForgetsEarlierResults) {

@@ -5,6 +5,8 @@
 #include "resource_ids.h"
 #include "worker_handoff.h"
 
+#include <bcrypt.h>
+
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -1231,6 +1233,87 @@ TEST_F(SeamwrightChecksums, NamesOutsideTheAnsiCodePageMatchInUtf8) {
     joinAndExpect(L"Files joined successfully! Checksums match.");
     EXPECT_EQ(statusColumn(), std::vector<std::wstring>(5, L"checksum ok"));
     closeAndExpectCleanExit();
+}
+
+// The digests the system computes (bcrypt), so that these lists do not depend on the program's own code.
+std::string systemDigest(bool sha256, const std::string& bytes) {
+    BCRYPT_ALG_HANDLE provider = nullptr;
+    LPCWSTR algorithm = sha256 ? BCRYPT_SHA256_ALGORITHM : BCRYPT_SHA1_ALGORITHM;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, algorithm, nullptr, 0))) return {};
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    std::vector<UCHAR> digest(sha256 ? 32 : 20);
+    bool ok = BCRYPT_SUCCESS(BCryptCreateHash(provider, &hash, nullptr, 0, nullptr, 0, 0)) &&
+              BCRYPT_SUCCESS(BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                                            static_cast<ULONG>(bytes.size()), 0)) &&
+              BCRYPT_SUCCESS(BCryptFinishHash(hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
+    if (hash) BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(provider, 0);
+    if (!ok) return {};
+    std::string text;
+    static const char digits[] = "0123456789abcdef";
+    for (UCHAR b : digest) {
+        text += digits[b >> 4];
+        text += digits[b & 0xF];
+    }
+    return text;
+}
+
+TEST_F(SeamwrightChecksums, Sha256AndSha1ListsCheckThePartsAndTheResult) {
+    enum class Form { Plain, Tagged };  // "hash  name" as sha256sum writes it, or its --tag form
+    struct Case {
+        const char* name;
+        const wchar_t* listName;
+        bool sha256;  // else SHA-1
+        Form form;
+        bool listParts;
+        bool listResult;
+        bool resultWrong;
+        int flippedPart;  // 0: none
+        std::wstring statusLine;
+        std::vector<std::wstring> column;
+    };
+    const std::wstring ok = L"checksum ok", bad = L"checksum bad", match = L"Files joined successfully! Checksums match.";
+    const std::vector<std::wstring> allOk(5, ok), plain(5, L"ok");
+    const Case cases[] = {
+        {"SHA256SUMS of the parts and the result", L"SHA256SUMS", true, Form::Plain, true, true,
+         false, 0, match, allOk},
+        {"the tagged form", L"SHA256SUMS", true, Form::Tagged, true, true, false, 0, match, allOk},
+        {"one byte of the fourth part flipped", L"SHA256SUMS", true, Form::Plain, true, true, false,
+         4, L"Files joined, but s.bin.004 does not match its checksum!", {ok, ok, ok, bad, ok}},
+        {"a .sha1 of the result that matches", L"s.sha1", false, Form::Plain, false, true, false, 0,
+         match, plain},
+        {"a .sha1 of the result that does not match", L"s.sha1", false, Form::Tagged, false, true, true,
+         0, L"Files joined, but s.bin does not match its checksum!", plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> contents = fiveParts();
+        std::string whole;
+        for (const std::string& content : contents) whole += content;
+        const char* tag = c.sha256 ? "SHA256" : "SHA1";
+        auto line = [&](const std::string& name, const std::string& digest) {
+            return c.form == Form::Plain ? digest + "  " + name + "\n" : std::string(tag) + " (" + name + ") = " + digest + "\n";
+        };
+        std::string list;
+        for (std::size_t i = 0; c.listParts && i < contents.size(); ++i) {
+            const std::string digest = systemDigest(c.sha256, contents[i]);
+            ASSERT_FALSE(digest.empty());
+            list += line("s.bin.00" + std::to_string(i + 1), digest);
+        }
+        if (c.listResult) {
+            std::string digest = systemDigest(c.sha256, whole);
+            ASSERT_FALSE(digest.empty());
+            if (c.resultWrong) digest[0] = digest[0] == '0' ? '1' : '0';
+            list += line("s.bin", digest);
+        }
+        part(c.listName, list);
+        if (c.flippedPart != 0) contents[static_cast<std::size_t>(c.flippedPart - 1)][300] ^= 0x20;
+        startOnParts(L"s.bin", contents);
+        joinAndExpect(c.statusLine);
+        EXPECT_EQ(statusColumn(), c.column);
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
 }
 
 }  // namespace
