@@ -8,7 +8,9 @@ set(VIEWER_WIN32_LOADER_SOURCES
 add_library(viewer_decoders STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gif_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exif_orientation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_turn.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # picture_memory comes from viewer_core.
 target_link_libraries(viewer_decoders PUBLIC viewer_core project_jpeg)
@@ -23,6 +25,7 @@ target_link_libraries(viewer_decoder_test_files PUBLIC viewer_decoders)
 project_unit_test(viewer_decoder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_decoder_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/exif_orientation_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
 
 # The larger JPEG seeds of the fuzz corpus (viewer/tests/fuzz_seeds/jpeg), written again with

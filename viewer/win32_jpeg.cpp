@@ -44,6 +44,7 @@ HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenR
     case JpegResult::cannotOpen:
     case JpegResult::outOfMemory:
     case JpegResult::fatalError:
+    case JpegResult::cancelled:
         return nullptr;
     case JpegResult::decoded:
         break;

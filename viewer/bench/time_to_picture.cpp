@@ -113,6 +113,23 @@ Comparison compareWithTinyStart(const std::wstring& program, const std::wstring&
     return comparison;
 }
 
+// Two pictures started in turn, round by round: the medians of their times to picture.
+bool medianLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second,
+                    double* firstMs, double* secondMs) {
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const Launch a = launchUntilShown(program, first);
+        const Launch b = launchUntilShown(program, second);
+        if (!a.shown || !b.shown) return false;
+        firstTimes.push_back(a.milliseconds);
+        secondTimes.push_back(b.milliseconds);
+    }
+    *firstMs = median(firstTimes);
+    *secondMs = median(secondTimes);
+    return true;
+}
+
 double medianOf(const std::function<bool()>& work) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -158,6 +175,10 @@ int main() {
     const std::wstring jpeg = temp.file(L"large.jpg");
     const std::vector<uint8_t> jpegBytes = makeJpeg({6000, 4000, JpegKind::colour420, 90});
     e2e::writeFileBytes(jpeg, jpegBytes.data(), jpegBytes.size());
+
+    const std::wstring turnedJpeg = temp.file(L"turned.jpg");
+    const std::vector<uint8_t> turnedBytes = withApp1Segment(jpegBytes, exifOrientationSegment(6, false));
+    e2e::writeFileBytes(turnedJpeg, turnedBytes.data(), turnedBytes.size());
 
     const std::wstring gifPath = temp.file(L"large.gif");
     const std::vector<uint8_t> gifBytes = makeGif(singlePictureGif(4000, 3000, 256, 77));
@@ -214,5 +235,21 @@ int main() {
         }
         fflush(stdout);
     }
+
+    double unturned = 0;
+    double turned = 0;
+    if (medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
+        printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned: time to picture %.0f ms "
+               "against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
+               turned, unturned, turned / unturned, unturned / turned);
+        if (timingBuild) {
+            DeleteFileW(stageLog.c_str());
+            if (launchUntilShown(timingViewer, turnedJpeg).shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
+        }
+    } else {
+        fprintf(stderr, "time to picture: the turned JPEG was not shown\n");
+        status = 1;
+    }
+    fflush(stdout);
     return status;
 }
