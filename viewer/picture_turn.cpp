@@ -48,23 +48,37 @@ void placeStoredRows(const TurnPlacement& placement, uint8_t* block, const uint8
             const uint8_t* from = rows[i];
             if (placement.columnStep == 3) {
                 std::memcpy(to, from, size_t(width) * 3);
-            } else {
-                for (uint32_t x = 0; x < width; ++x, to -= 3) copyPixel(to, from + size_t(x) * 3);
+                continue;
+            }
+            // Backward: written from the row's lowest address up, four bytes at a time where the
+            // next pixel's write follows and the read stays inside the stored row.
+            uint8_t* lowest = to - int64_t(width - 1) * 3;
+            for (uint32_t j = 0; j < width; ++j) {
+                const uint8_t* pixel = from + size_t(width - 1 - j) * 3;
+                if (j > 0 && j + 1 < width) {
+                    std::memcpy(lowest + size_t(j) * 3, pixel, 4);
+                } else {
+                    copyPixel(lowest + size_t(j) * 3, pixel);
+                }
             }
         }
         return;
     }
     // Each stored column is one shown row: the band's rows give `count` neighbouring pixels of
-    // it, written in rising address order.
+    // it, written in rising address order, four bytes at a time where the next pixel's write
+    // follows (the last one of a run is written in three).
     const bool rising = placement.rowStep > 0;
     for (uint32_t x = 0; x < width; ++x) {
         uint8_t* start = block + (firstOffset + int64_t(x) * placement.columnStep);
+        uint8_t* to = rising ? start : start - int64_t(count - 1) * 3;
         const size_t column = size_t(x) * 3;
-        if (rising) {
-            for (uint32_t i = 0; i < count; ++i) copyPixel(start + size_t(i) * 3, rows[i] + column);
-        } else {
-            uint8_t* to = start - int64_t(count - 1) * 3;
-            for (uint32_t i = count; i-- > 0; to += 3) copyPixel(to, rows[i] + column);
+        for (uint32_t k = 0; k < count; ++k, to += 3) {
+            const uint8_t* from = rows[rising ? k : count - 1 - k] + column;
+            if (k + 1 < count && x + 1 < width) {
+                std::memcpy(to, from, 4);  // the fourth byte is the next pixel's, written next
+            } else {
+                copyPixel(to, from);
+            }
         }
     }
 }

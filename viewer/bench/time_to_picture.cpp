@@ -130,6 +130,60 @@ bool medianLaunches(const std::wstring& program, const std::wstring& first, cons
     return true;
 }
 
+// Starts the viewer on the first photo, then presses Right `steps` times, after `pauseMs` each
+// time (all at once with no pause). A step is done when the title names its photo: the title
+// is read with a sent message, which the window's thread answers only between messages, so not
+// before the picture is shown.
+struct Stepping {
+    bool done = false;
+    std::vector<double> stepMs;  // key to picture, with a pause
+    double allMs = 0;            // first key to last picture
+    size_t peakWorkingSet = 0;
+};
+
+bool waitForTitle(HWND window, const std::wstring& title, const e2e::Process& process) {
+    const auto start = Clock::now();
+    while (e2e::windowText(window) != title) {
+        if (millisecondsSince(start) > 60000 || !e2e::isRunning(process)) return false;
+    }
+    return true;
+}
+
+Stepping stepThrough(const std::wstring& program, const std::vector<std::wstring>& photos, int steps, DWORD pauseMs) {
+    Stepping stepping;
+    e2e::Process process;
+    const auto started = Clock::now();
+    if (!e2e::startProgram(process, L"\"" + program + L"\" \"" + photos[0] + L"\"")) return stepping;
+    HWND window = nullptr;
+    while (!window && millisecondsSince(started) < 60000 && e2e::isRunning(process)) {
+        window = shownPictureWindow(process.processId);
+        if (!window) Sleep(1);
+    }
+    if (!window) return stepping;
+    const auto first = Clock::now();
+    bool shown = true;
+    for (int step = 1; step <= steps && shown; ++step) {
+        if (pauseMs > 0) {
+            Sleep(pauseMs);
+            const auto key = Clock::now();
+            shown = e2e::postKey(window, VK_RIGHT) && waitForTitle(window, photos[size_t(step) % photos.size()], process);
+            stepping.stepMs.push_back(millisecondsSince(key));
+        } else {
+            shown = e2e::postKey(window, VK_RIGHT);
+        }
+    }
+    if (shown && pauseMs == 0) shown = waitForTitle(window, photos[size_t(steps) % photos.size()], process);
+    stepping.allMs = millisecondsSince(first);
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(process.handle.get(), &counters, sizeof counters)) {
+        stepping.peakWorkingSet = counters.PeakWorkingSetSize;
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!e2e::waitForExit(process, 10000)) e2e::killProcess(process);
+    stepping.done = shown;
+    return stepping;
+}
+
 double medianOf(const std::function<bool()>& work) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -251,5 +305,68 @@ int main() {
         status = 1;
     }
     fflush(stdout);
+
+    // Ten photos alone in a folder of their own.
+    const std::wstring stepFolder = temp.file(L"steps");
+    CreateDirectoryW(stepFolder.c_str(), nullptr);
+    std::vector<std::wstring> photos;
+    for (int i = 0; i < 10; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\photo%02d.jpg", i);
+        photos.push_back(stepFolder + name);
+        e2e::writeFileBytes(photos.back(), jpegBytes.data(), jpegBytes.size());
+    }
+    const double decode = medianOf([&] {
+        DecodedImage image;
+        return decodeJpegFile(jpegName.c_str(), image, JpegMessages{}) == JpegResult::decoded;
+    });
+    const DWORD pause = DWORD(3 * decode) + 200;
+    std::vector<double> stepTimes;
+    std::vector<double> startTimes;
+    size_t steppingPeak = 0;
+    size_t onePeak = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Launch start = launchUntilShown(viewer, photos[1]);
+        const Stepping stepping = stepThrough(viewer, photos, 10, pause);
+        if (!start.shown || !stepping.done) {
+            fprintf(stderr, "time to picture: stepping through the photos failed\n");
+            return 1;
+        }
+        startTimes.push_back(start.milliseconds);
+        stepTimes.insert(stepTimes.end(), stepping.stepMs.begin(), stepping.stepMs.end());
+        steppingPeak = std::max(steppingPeak, stepping.peakWorkingSet);
+        onePeak = std::max(onePeak, start.peakWorkingSet);
+    }
+    const double step = median(stepTimes);
+    const double start = median(startTimes);
+    printf("stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
+           "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
+           static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
+           step / start, start / step);
+    printf("peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
+           steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
+           double(onePeak) / double(steppingPeak));
+    fflush(stdout);
+
+    const std::wstring withoutAhead = folder + L"..\\bin\\ovela_without_ahead.exe";
+    if (e2e::fileExists(withoutAhead)) {
+        std::vector<double> withTimes;
+        std::vector<double> withoutTimes;
+        for (int round = 0; round < 3; ++round) {
+            const Stepping with = stepThrough(viewer, photos, 10, 0);
+            const Stepping without = stepThrough(withoutAhead, photos, 10, 0);
+            if (!with.done || !without.done) {
+                fprintf(stderr, "time to picture: held-key stepping failed\n");
+                return 1;
+            }
+            withTimes.push_back(with.allMs);
+            withoutTimes.push_back(without.allMs);
+        }
+        const double with = median(withTimes);
+        const double without = median(withoutTimes);
+        printf("held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
+               "(goal <= 1.0), ratio=%.2f\n",
+               with, without, with / without, without / with);
+    }
     return status;
 }
