@@ -141,10 +141,11 @@ struct Stepping {
     size_t peakWorkingSet = 0;
 };
 
+// Ten decodes of a large photo in a row can take minutes on a loaded machine.
 bool waitForTitle(HWND window, const std::wstring& title, const e2e::Process& process) {
     const auto start = Clock::now();
     while (e2e::windowText(window) != title) {
-        if (millisecondsSince(start) > 60000 || !e2e::isRunning(process)) return false;
+        if (millisecondsSince(start) > 600000 || !e2e::isRunning(process)) return false;
     }
     return true;
 }
@@ -213,7 +214,9 @@ bool readWholeFile(const std::wstring& path) { return e2e::readFileBytes(path, s
 
 }  // namespace
 
-int main() {
+// With the argument held-key only the held-key stepping line is measured.
+int main(int argc, char** argv) {
+    const bool heldKeyOnly = argc > 1 && std::string(argv[1]) == "held-key";
     const std::wstring folder = e2e::testFolder();
     const std::wstring viewer = folder + L"..\\bin\\ovela.exe";
     const std::wstring timingViewer = folder + L"..\\bin\\ovela_timing.exe";
@@ -269,7 +272,7 @@ int main() {
     if (timingBuild) SetEnvironmentVariableW(L"OVELA_TIMING_LOG", stageLog.c_str());
 
     int status = 0;
-    for (const Picture& picture : pictures) {
+    for (const Picture& picture : heldKeyOnly ? std::vector<Picture>{} : pictures) {
         const Comparison comparison = compareWithTinyStart(viewer, picture.path, tiny);
         const Launch& launch = comparison.launch;
         const double decode = medianOf(picture.decode);
@@ -292,7 +295,7 @@ int main() {
 
     double unturned = 0;
     double turned = 0;
-    if (medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
+    if (!heldKeyOnly && medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
         printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned: time to picture %.0f ms "
                "against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
                turned, unturned, turned / unturned, unturned / turned);
@@ -300,7 +303,7 @@ int main() {
             DeleteFileW(stageLog.c_str());
             if (launchUntilShown(timingViewer, turnedJpeg).shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
         }
-    } else {
+    } else if (!heldKeyOnly) {
         fprintf(stderr, "time to picture: the turned JPEG was not shown\n");
         status = 1;
     }
@@ -316,7 +319,7 @@ int main() {
         photos.push_back(stepFolder + name);
         e2e::writeFileBytes(photos.back(), jpegBytes.data(), jpegBytes.size());
     }
-    const double decode = medianOf([&] {
+    const double decode = heldKeyOnly ? 0 : medianOf([&] {
         DecodedImage image;
         return decodeJpegFile(jpegName.c_str(), image, JpegMessages{}) == JpegResult::decoded;
     });
@@ -325,7 +328,7 @@ int main() {
     std::vector<double> startTimes;
     size_t steppingPeak = 0;
     size_t onePeak = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < (heldKeyOnly ? 0 : 3); ++round) {
         const Launch start = launchUntilShown(viewer, photos[1]);
         const Stepping stepping = stepThrough(viewer, photos, 10, pause);
         if (!start.shown || !stepping.done) {
@@ -337,16 +340,18 @@ int main() {
         steppingPeak = std::max(steppingPeak, stepping.peakWorkingSet);
         onePeak = std::max(onePeak, start.peakWorkingSet);
     }
-    const double step = median(stepTimes);
-    const double start = median(startTimes);
-    printf("stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
-           "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
-           static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
-           step / start, start / step);
-    printf("peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
-           steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
-           double(onePeak) / double(steppingPeak));
-    fflush(stdout);
+    if (!heldKeyOnly) {
+        const double step = median(stepTimes);
+        const double start = median(startTimes);
+        printf("stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
+               "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
+               static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
+               step / start, start / step);
+        printf("peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
+               steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
+               double(onePeak) / double(steppingPeak));
+        fflush(stdout);
+    }
 
     const std::wstring withoutAhead = folder + L"..\\bin\\ovela_without_ahead.exe";
     if (e2e::fileExists(withoutAhead)) {
