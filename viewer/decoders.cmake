@@ -8,7 +8,10 @@ set(VIEWER_WIN32_LOADER_SOURCES
 add_library(viewer_decoders STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gif_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/exif_orientation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_turn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/background_decode.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # picture_memory comes from viewer_core.
 target_link_libraries(viewer_decoders PUBLIC viewer_core project_jpeg)
@@ -23,6 +26,8 @@ target_link_libraries(viewer_decoder_test_files PUBLIC viewer_decoders)
 project_unit_test(viewer_decoder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_decoder_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/exif_orientation_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/background_decode_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
 
 # The larger JPEG seeds of the fuzz corpus (viewer/tests/fuzz_seeds/jpeg), written again with
@@ -56,4 +61,10 @@ if(TARGET e2e_driver)
     LIBS viewer_decoder_test_files
     DEPENDS ovela)
   target_include_directories(gif_jpeg_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+  project_e2e_test(decode_ahead_e2e_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/decode_ahead_e2e_test.cpp
+    LIBS viewer_decoder_test_files
+    DEPENDS ovela)
+  target_include_directories(decode_ahead_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endif()

@@ -40,13 +40,14 @@ void buildFolderList(FolderList& list, const WideText& path, const FolderLister&
     list.current = std::find(list.entries.begin(), list.entries.end(), picture) - list.entries.begin();
 }
 
-const WideText& stepFolderList(FolderList& list, StepDirection direction) {
+size_t folderStepTarget(const FolderList& list, StepDirection direction) {
     const size_t count = list.entries.size();
-    if (direction == StepDirection::Forward) {
-        list.current = list.current + 1 >= count ? 0 : list.current + 1;
-    } else {
-        list.current = list.current == 0 || list.current >= count ? count - 1 : list.current - 1;
-    }
+    if (direction == StepDirection::Forward) return list.current + 1 >= count ? 0 : list.current + 1;
+    return list.current == 0 || list.current >= count ? count - 1 : list.current - 1;
+}
+
+const WideText& stepFolderList(FolderList& list, StepDirection direction) {
+    list.current = folderStepTarget(list, direction);
     return list.entries[list.current];
 }
 

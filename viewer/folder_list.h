@@ -27,8 +27,12 @@ void buildFolderList(FolderList& list, const WideText& path, const FolderLister&
 
 enum class StepDirection { Forward, Back };
 
-// Moves the current position one entry on or back with wrap-around and returns the new entry's
-// path. The list must hold at least one entry.
+// The position one entry on or back from the current one, with wrap-around (from past the end:
+// the first entry on, the last one back). The list must hold at least one entry.
+size_t folderStepTarget(const FolderList& list, StepDirection direction);
+
+// Moves the current position to folderStepTarget and returns the new entry's path. The list
+// must hold at least one entry.
 const WideText& stepFolderList(FolderList& list, StepDirection direction);
 
 // The arrow key's step, or none: only with at least two entries.

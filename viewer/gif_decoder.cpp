@@ -102,7 +102,8 @@ inline void copySixteen(uint8_t* to, const uint8_t* from) {
 
 // The hot loop keeps its state in locals: pixel stores through byte pointers could otherwise
 // alias every field and force reloads.
-int32_t decodeImageData(SubBlockReader& reader, LzwTables& tables, RowWriter& writer, uint32_t minCodeSize) {
+int32_t decodeImageData(SubBlockReader& reader, LzwTables& tables, RowWriter& writer, uint32_t minCodeSize,
+                        const std::atomic<bool>* cancel) {
     TableEntry* const table = tables.entries;
     const uint8_t** const source = tables.source;
     const uint32_t clearCode = 1u << minCodeSize;
@@ -136,6 +137,9 @@ int32_t decodeImageData(SubBlockReader& reader, LzwTables& tables, RowWriter& wr
     for (;;) {
         while (bitCount < codeSize) {
             if (input == inputEnd) {
+                if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                    return gifCancelled;
+                }
                 if (!readSubBlock(reader)) {
                     return gifTruncated;
                 }
@@ -243,7 +247,7 @@ int32_t decodeImageData(SubBlockReader& reader, LzwTables& tables, RowWriter& wr
     }
 }
 
-int32_t decodeStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes) {
+int32_t decodeStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes, const std::atomic<bool>* cancel) {
     GifImageData data;
     const int32_t start = readGifImageStart(file, image, data, maxPixelBytes);
     if (start != gifDecoded) {
@@ -262,13 +266,13 @@ int32_t decodeStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes) {
     writer.rowStride = image.rowStride;
     writer.row = writer.block + size_t(writer.height - 1) * writer.rowStride;
     writer.interlaced = data.interlaced;
-    return decodeImageData(reader, *tables, writer, data.minCodeSize);
+    return decodeImageData(reader, *tables, writer, data.minCodeSize, cancel);
 }
 
 }  // namespace
 
-int32_t decodeGifStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes) {
-    const int32_t result = decodeStream(file, image, maxPixelBytes);
+int32_t decodeGifStream(FILE* file, DecodedImage& image, uint64_t maxPixelBytes, const std::atomic<bool>* cancel) {
+    const int32_t result = decodeStream(file, image, maxPixelBytes, cancel);
     if (result != gifDecoded) {
         image.pixels.clear();
         image.pixels.shrink_to_fit();

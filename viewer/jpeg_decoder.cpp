@@ -1,11 +1,15 @@
 #include "jpeg_decoder.h"
 
+#include <atomic>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
+
+#include "exif_orientation.h"
+#include "picture_turn.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <tmmintrin.h>
@@ -26,7 +30,69 @@ struct JpegJob {
     DecodedImage* image = nullptr;
     uint64_t maxPixelBytes = 0;
     bool outOfMemory = false;
+    const std::atomic<bool>* cancel = nullptr;
+    jpeg_progress_mgr progress = {};
+    bool cancelled = false;
+    const uint8_t* exif = nullptr;  // the first EXIF segment's data, in the library's image pool
+    size_t exifSize = 0;
 };
+
+// A 16-bit segment length counts its own two bytes.
+constexpr size_t largestSegmentData = 65533;
+constexpr size_t exifSignatureSize = 6;
+
+// The library calls this every few rows, and per block row while it reads a multi-scan file:
+// a decode that is no longer wanted leaves as a fatal error does, without a message.
+void stopWhenCancelled(j_common_ptr info) {
+    JpegJob& job = *static_cast<JpegJob*>(info->client_data);
+    if (job.cancel->load(std::memory_order_relaxed)) {
+        job.cancelled = true;
+        longjmp(job.errors.jumpBack, 1);
+    }
+}
+
+// The next byte of the stream; false only for a source that suspends, which a file never does.
+bool nextSourceByte(j_decompress_ptr decompress, uint8_t* byte) {
+    jpeg_source_mgr* source = decompress->src;
+    while (source->bytes_in_buffer == 0) {
+        if (!(*source->fill_input_buffer)(decompress)) return false;
+    }
+    *byte = *source->next_input_byte++;
+    --source->bytes_in_buffer;
+    return true;
+}
+
+// Reads an APP1 segment in place of the library, which skips it: the first one that holds EXIF
+// data is kept in one buffer of the largest segment's size, every other one is skipped, so the
+// memory never depends on how many segments a file has.
+boolean keepExifSegment(j_decompress_ptr decompress) {
+    JpegJob& job = *static_cast<JpegJob*>(decompress->client_data);
+    uint8_t high = 0;
+    uint8_t low = 0;
+    if (!nextSourceByte(decompress, &high) || !nextSourceByte(decompress, &low)) return FALSE;
+    const size_t length = size_t(high) << 8 | low;
+    size_t remaining = length > 2 ? length - 2 : 0;
+    if (job.exif == nullptr && remaining >= exifSignatureSize) {
+        uint8_t signature[exifSignatureSize];
+        for (uint8_t& byte : signature) {
+            if (!nextSourceByte(decompress, &byte)) return FALSE;
+        }
+        remaining -= exifSignatureSize;
+        if (memcmp(signature, "Exif\0\0", exifSignatureSize) == 0) {
+            auto* kept = static_cast<uint8_t*>((*decompress->mem->alloc_small)(
+                reinterpret_cast<j_common_ptr>(decompress), JPOOL_IMAGE, largestSegmentData));
+            memcpy(kept, signature, exifSignatureSize);
+            for (size_t i = 0; i < remaining; ++i) {
+                if (!nextSourceByte(decompress, &kept[exifSignatureSize + i])) return FALSE;
+            }
+            job.exif = kept;
+            job.exifSize = exifSignatureSize + remaining;
+            remaining = 0;
+        }
+    }
+    if (remaining > 0) (*decompress->src->skip_input_data)(decompress, long(remaining));
+    return TRUE;
+}
 
 void exitWithFatalError(j_common_ptr info) {
     JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
@@ -119,18 +185,64 @@ void expandGrey(const uint8_t* samples, uint32_t width, uint8_t* row) {
     }
 }
 
+// A picture that is shown turned: rows are decoded a band at a time and each band is placed
+// where its pixels show. Other component counts than 1 and 3 stay black, as upright.
+void readTurnedRows(JpegJob& job, uint8_t orientation) {
+    constexpr uint32_t bandRows = 16;
+    jpeg_decompress_struct& decompress = job.decompress;
+    DecodedImage& image = *job.image;
+    const uint32_t width = decompress.output_width;
+    const uint32_t height = decompress.output_height;
+    const int components = decompress.output_components;
+    const auto common = reinterpret_cast<j_common_ptr>(&decompress);
+    JSAMPARRAY samples = (*decompress.mem->alloc_sarray)(common, JPOOL_IMAGE, width * JDIMENSION(components), bandRows);
+    JSAMPARRAY pixels =
+        components == 1 ? (*decompress.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 3, bandRows) : samples;
+    const TurnPlacement placement = turnPlacement(width, height, orientation, image.rowStride);
+    while (decompress.output_scanline < height) {
+        const uint32_t first = decompress.output_scanline;
+        const uint32_t wanted = height - first < bandRows ? height - first : bandRows;
+        uint32_t count = 0;
+        while (count < wanted) {
+            const JDIMENSION read = jpeg_read_scanlines(&decompress, samples + count, wanted - count);
+            if (read == 0) break;  // a stdio source never suspends; this only guards the loop
+            count += read;
+        }
+        if (count == 0) break;
+        if (components != 1 && components != 3) continue;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (components == 3) {
+                swapRedAndBlue(samples[i], width);
+            } else {
+                expandGrey(samples[i], width, pixels[i]);
+            }
+        }
+        placeStoredRows(placement, image.pixels.data(), pixels, first, count, width);
+    }
+}
+
 // Every library call. A fatal error leaves from inside through longjmp, so no object here may
 // need a destructor; everything lives in the job.
 void decodeSteps(JpegJob& job) {
     jpeg_decompress_struct& decompress = job.decompress;
     jpeg_create_decompress(&decompress);
+    decompress.client_data = &job;
+    if (job.cancel != nullptr) {
+        job.progress.progress_monitor = stopWhenCancelled;
+        decompress.progress = &job.progress;
+    }
+    jpeg_set_marker_processor(&decompress, JPEG_APP0 + 1, keepExifSegment);
     jpeg_stdio_src(&decompress, job.file);
     jpeg_read_header(&decompress, TRUE);
+    const uint8_t orientation = exifOrientation(job.exif, job.exifSize);
     jpeg_start_decompress(&decompress);
 
     DecodedImage& image = *job.image;
-    const uint32_t width = decompress.output_width;
-    const uint32_t height = decompress.output_height;
+    const uint32_t storedWidth = decompress.output_width;
+    const uint32_t storedHeight = decompress.output_height;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    turnedSize(storedWidth, storedHeight, orientation, &width, &height);
     const uint64_t rowStride = (uint64_t(width) * 24 + 31) / 32 * 4;
     if (!allocatePictureBytes(image.pixels, rowStride * height, job.maxPixelBytes)) {
         job.outOfMemory = true;
@@ -144,6 +256,11 @@ void decodeSteps(JpegJob& job) {
     image.height = int32_t(height);
     image.bitsPerPixel = 24;
     image.rowStride = uint32_t(rowStride);
+    if (orientation != orientationAsStored) {
+        readTurnedRows(job, orientation);
+        jpeg_finish_decompress(&decompress);
+        return;
+    }
 
     // Colour rows are decoded straight into their bottom-up place (3 x width fits in rowStride);
     // greyscale goes through the library's one-row buffer; other component counts (CMYK, YCCK)
@@ -176,7 +293,8 @@ bool decodeGuarded(JpegJob& job) {
 
 }  // namespace
 
-JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages& messages, uint64_t maxPixelBytes) {
+JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages& messages, uint64_t maxPixelBytes,
+                            const std::atomic<bool>* cancel) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     JpegJob job;
@@ -187,12 +305,14 @@ JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages&
     job.errors.messages = &messages;
     job.image = &image;
     job.maxPixelBytes = maxPixelBytes;
+    job.cancel = cancel;
 
     const bool finished = decodeGuarded(job);
     jpeg_destroy_decompress(&job.decompress);
     if (!finished || job.outOfMemory) {
         image.pixels.clear();
         image.pixels.shrink_to_fit();
+        if (job.cancelled) return JpegResult::cancelled;
         return finished ? JpegResult::outOfMemory : JpegResult::fatalError;
     }
     return JpegResult::decoded;

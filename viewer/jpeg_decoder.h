@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,14 +24,17 @@ enum class JpegResult {
     outOfMemory,  // no memory for the picture, or one larger than maxPixelBytes; reported
                   // through showOutOfMemory
     fatalError,   // already reported through showFatalError
+    cancelled,    // the cancel flag was seen set; nothing reported
 };
 
 // Decodes a JPEG stream, positioned at its start, with the library's default settings into a
 // 24-bit DecodedImage: blue, green, red, bottom row first, rows of rowStride bytes. Greyscale
 // becomes grey; pictures of other than 1 or 3 components (CMYK, YCCK) are decoded but stay black.
-// The pixels are empty unless the result is decoded. The stream stays open.
+// A photo whose EXIF data records an orientation comes out turned upright (width and height
+// swapped for 5 to 8). The pixels are empty unless the result is decoded. The stream stays open.
+// Given a cancel flag, the decode looks at it every few rows and stops once it is set.
 JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages& messages,
-                            uint64_t maxPixelBytes = maxPictureBytes);
+                            uint64_t maxPixelBytes = maxPictureBytes, const std::atomic<bool>* cancel = nullptr);
 
 // Opens path ("rb"), decodes it as above and closes it again.
 JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,

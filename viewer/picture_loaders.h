@@ -10,3 +10,8 @@
 // gif_decoder.h and jpeg_decoder.h; the platform-free decoding lives there.
 HBITMAP decodeGif(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenRoom& room);
 HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenRoom& room);
+
+// The JPEG loader's message boxes, each with the owner it always has.
+void showJpegFatalError(const char* text);
+void showJpegWarning(const char* text);
+void showJpegOutOfMemory(HWND pictureControl);

@@ -7,19 +7,21 @@
 #include "jpeg_decoder.h"
 #include "stage_timing.h"
 
+void showJpegFatalError(const char* text) { MessageBoxA(nullptr, text, "JPEG Fatal Error", MB_OK | MB_ICONSTOP); }
+
+void showJpegWarning(const char* text) { MessageBoxA(GetActiveWindow(), text, "JPEG Error", MB_OK); }
+
+void showJpegOutOfMemory(HWND pictureControl) {
+    MessageBoxA(pictureControl, "JpegFile :\nOut of memory", "Error", MB_OK);
+}
+
 namespace {
 
-void showFatalErrorBox(void*, const char* text) {
-    MessageBoxA(nullptr, text, "JPEG Fatal Error", MB_OK | MB_ICONSTOP);
-}
+void showFatalErrorBox(void*, const char* text) { showJpegFatalError(text); }
 
-void showWarningBox(void*, const char* text) {
-    MessageBoxA(GetActiveWindow(), text, "JPEG Error", MB_OK);
-}
+void showWarningBox(void*, const char* text) { showJpegWarning(text); }
 
-void showOutOfMemoryBox(void* pictureControl) {
-    MessageBoxA(static_cast<HWND>(pictureControl), "JpegFile :\nOut of memory", "Error", MB_OK);
-}
+void showOutOfMemoryBox(void* pictureControl) { showJpegOutOfMemory(static_cast<HWND>(pictureControl)); }
 
 }  // namespace
 
@@ -44,6 +46,7 @@ HBITMAP loadJpeg(const wchar_t* path, HDC dc, HWND pictureControl, const ScreenR
     case JpegResult::cannotOpen:
     case JpegResult::outOfMemory:
     case JpegResult::fatalError:
+    case JpegResult::cancelled:
         return nullptr;
     case JpegResult::decoded:
         break;

@@ -8,6 +8,7 @@
 #include "folder_listing.h"
 #include "picture_path.h"
 #include "resource.h"
+#include "win32_decode_ahead.h"
 
 ViewerState viewerState;
 
@@ -44,6 +45,7 @@ INT_PTR onInitDialog(HWND dialog) {
     SendMessageW(dialog, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadIconW(viewerState.instance, MAKEINTRESOURCEW(IDI_APP))));
     ShowWindow(dialog, SW_SHOW);
+    continueDecodingAhead();
     return TRUE;
 }
 
@@ -80,8 +82,10 @@ INT_PTR onDropFiles(HWND dialog, HDROP drop) {
         viewerState.dropBuffer[0] = '\0';
     }
     DragFinish(drop);
+    abandonDecodeAhead(viewerState.decodeAhead);  // of the folder shown so far
     rebuildFolderList(viewerState.dropBuffer);
     showPicture(dialog, viewerState.dropBuffer, false);
+    continueDecodingAhead();
     return 0;
 }
 
@@ -110,7 +114,9 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 void onKeyDown(WPARAM key) {
     StepDirection direction;
     if (folderStepForKey(viewerState.folderList, key == VK_RIGHT, key == VK_LEFT, &direction)) {
+        viewerState.lastStep = direction;
         showPicture(viewerState.mainWindow, stepFolderList(viewerState.folderList, direction), true);
+        continueDecodingAhead();
     }
 }
 
@@ -119,6 +125,7 @@ void onKeyDown(WPARAM key) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     useIeeeDoubleArithmetic();
     viewerState.instance = instance;
+    viewerState.decodeAhead = platformDecodeAhead();
     viewerState.pictureArgument = pictureArgument(GetCommandLineW());
     // A wide dialog keeps titles and dropped names in UTF-16; an ANSI one would pass them
     // through the code page.
@@ -131,6 +138,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             DispatchMessageW(&message);
         }
     }
+    // A decode still running ahead notices within a few rows; its memory is freed before exit.
+    abandonDecodeAhead(viewerState.decodeAhead);
     DestroyWindow(viewerState.mainWindow);
     return int(message.wParam);
 }

@@ -3,6 +3,7 @@
 #include "picture_path.h"
 #include "resource.h"
 #include "stage_timing.h"
+#include "win32_decode_ahead.h"
 #include "win32_viewer.h"
 
 namespace {
@@ -129,7 +130,10 @@ bool loadAndShow(HWND window, const WideText& picture) {
     // a nested showPicture: the picture arrives in a local, and whatever the nested call left is
     // released before it takes its place.
     const ScreenRoom room = screenRoomFor(window);
-    HBITMAP loaded = loadPicture(picture, dc, control, room);
+    AheadPicture ahead;
+    HBITMAP loaded = takeDecodedAhead(viewerState.decodeAhead, picture, ahead)
+                         ? bitmapFromDecodedAhead(ahead, dc, control, room)
+                         : loadPicture(picture, dc, control, room);
     releaseCurrentPicture(window);
     viewerState.currentPicture = loaded;
     const bool shown = viewerState.currentPicture && fitAndShow(window, control, dc, room);

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include "decode_ahead.h"
 #include "folder_list.h"
 #include "wide_text.h"
 
@@ -12,6 +13,8 @@ struct ViewerState {
     HBITMAP currentPicture = nullptr;  // shown by IDC_PICTURE; owned here
     wchar_t dropBuffer[1000] = {};     // the first dropped file's name
     FolderList folderList;
+    StepDirection lastStep = StepDirection::Forward;  // the next picture is decoded ahead this way
+    DecodeAhead decodeAhead;
 };
 
 extern ViewerState viewerState;

@@ -113,6 +113,78 @@ Comparison compareWithTinyStart(const std::wstring& program, const std::wstring&
     return comparison;
 }
 
+// Two pictures started in turn, round by round: the medians of their times to picture.
+bool medianLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second,
+                    double* firstMs, double* secondMs) {
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int round = 0; round < rounds; ++round) {
+        const Launch a = launchUntilShown(program, first);
+        const Launch b = launchUntilShown(program, second);
+        if (!a.shown || !b.shown) return false;
+        firstTimes.push_back(a.milliseconds);
+        secondTimes.push_back(b.milliseconds);
+    }
+    *firstMs = median(firstTimes);
+    *secondMs = median(secondTimes);
+    return true;
+}
+
+// Starts the viewer on the first photo, then presses Right `steps` times, after `pauseMs` each
+// time (all at once with no pause). A step is done when the title names its photo: the title
+// is read with a sent message, which the window's thread answers only between messages, so not
+// before the picture is shown.
+struct Stepping {
+    bool done = false;
+    std::vector<double> stepMs;  // key to picture, with a pause
+    double allMs = 0;            // first key to last picture
+    size_t peakWorkingSet = 0;
+};
+
+// Ten decodes of a large photo in a row can take minutes on a loaded machine.
+bool waitForTitle(HWND window, const std::wstring& title, const e2e::Process& process) {
+    const auto start = Clock::now();
+    while (e2e::windowText(window) != title) {
+        if (millisecondsSince(start) > 600000 || !e2e::isRunning(process)) return false;
+    }
+    return true;
+}
+
+Stepping stepThrough(const std::wstring& program, const std::vector<std::wstring>& photos, int steps, DWORD pauseMs) {
+    Stepping stepping;
+    e2e::Process process;
+    const auto started = Clock::now();
+    if (!e2e::startProgram(process, L"\"" + program + L"\" \"" + photos[0] + L"\"")) return stepping;
+    HWND window = nullptr;
+    while (!window && millisecondsSince(started) < 60000 && e2e::isRunning(process)) {
+        window = shownPictureWindow(process.processId);
+        if (!window) Sleep(1);
+    }
+    if (!window) return stepping;
+    const auto first = Clock::now();
+    bool shown = true;
+    for (int step = 1; step <= steps && shown; ++step) {
+        if (pauseMs > 0) {
+            Sleep(pauseMs);
+            const auto key = Clock::now();
+            shown = e2e::postKey(window, VK_RIGHT) && waitForTitle(window, photos[size_t(step) % photos.size()], process);
+            stepping.stepMs.push_back(millisecondsSince(key));
+        } else {
+            shown = e2e::postKey(window, VK_RIGHT);
+        }
+    }
+    if (shown && pauseMs == 0) shown = waitForTitle(window, photos[size_t(steps) % photos.size()], process);
+    stepping.allMs = millisecondsSince(first);
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(process.handle.get(), &counters, sizeof counters)) {
+        stepping.peakWorkingSet = counters.PeakWorkingSetSize;
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!e2e::waitForExit(process, 10000)) e2e::killProcess(process);
+    stepping.done = shown;
+    return stepping;
+}
+
 double medianOf(const std::function<bool()>& work) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
@@ -142,7 +214,9 @@ bool readWholeFile(const std::wstring& path) { return e2e::readFileBytes(path, s
 
 }  // namespace
 
-int main() {
+// With the argument held-key only the held-key stepping line is measured.
+int main(int argc, char** argv) {
+    const bool heldKeyOnly = argc > 1 && std::string(argv[1]) == "held-key";
     const std::wstring folder = e2e::testFolder();
     const std::wstring viewer = folder + L"..\\bin\\ovela.exe";
     const std::wstring timingViewer = folder + L"..\\bin\\ovela_timing.exe";
@@ -158,6 +232,10 @@ int main() {
     const std::wstring jpeg = temp.file(L"large.jpg");
     const std::vector<uint8_t> jpegBytes = makeJpeg({6000, 4000, JpegKind::colour420, 90});
     e2e::writeFileBytes(jpeg, jpegBytes.data(), jpegBytes.size());
+
+    const std::wstring turnedJpeg = temp.file(L"turned.jpg");
+    const std::vector<uint8_t> turnedBytes = withApp1Segment(jpegBytes, exifOrientationSegment(6, false));
+    e2e::writeFileBytes(turnedJpeg, turnedBytes.data(), turnedBytes.size());
 
     const std::wstring gifPath = temp.file(L"large.gif");
     const std::vector<uint8_t> gifBytes = makeGif(singlePictureGif(4000, 3000, 256, 77));
@@ -194,7 +272,7 @@ int main() {
     if (timingBuild) SetEnvironmentVariableW(L"OVELA_TIMING_LOG", stageLog.c_str());
 
     int status = 0;
-    for (const Picture& picture : pictures) {
+    for (const Picture& picture : heldKeyOnly ? std::vector<Picture>{} : pictures) {
         const Comparison comparison = compareWithTinyStart(viewer, picture.path, tiny);
         const Launch& launch = comparison.launch;
         const double decode = medianOf(picture.decode);
@@ -213,6 +291,87 @@ int main() {
             if (timed.shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
         }
         fflush(stdout);
+    }
+
+    double unturned = 0;
+    double turned = 0;
+    if (!heldKeyOnly && medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
+        printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned: time to picture %.0f ms "
+               "against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
+               turned, unturned, turned / unturned, unturned / turned);
+        if (timingBuild) {
+            DeleteFileW(stageLog.c_str());
+            if (launchUntilShown(timingViewer, turnedJpeg).shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
+        }
+    } else if (!heldKeyOnly) {
+        fprintf(stderr, "time to picture: the turned JPEG was not shown\n");
+        status = 1;
+    }
+    fflush(stdout);
+
+    // Ten photos alone in a folder of their own.
+    const std::wstring stepFolder = temp.file(L"steps");
+    CreateDirectoryW(stepFolder.c_str(), nullptr);
+    std::vector<std::wstring> photos;
+    for (int i = 0; i < 10; ++i) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\photo%02d.jpg", i);
+        photos.push_back(stepFolder + name);
+        e2e::writeFileBytes(photos.back(), jpegBytes.data(), jpegBytes.size());
+    }
+    const double decode = heldKeyOnly ? 0 : medianOf([&] {
+        DecodedImage image;
+        return decodeJpegFile(jpegName.c_str(), image, JpegMessages{}) == JpegResult::decoded;
+    });
+    const DWORD pause = DWORD(3 * decode) + 200;
+    std::vector<double> stepTimes;
+    std::vector<double> startTimes;
+    size_t steppingPeak = 0;
+    size_t onePeak = 0;
+    for (int round = 0; round < (heldKeyOnly ? 0 : 3); ++round) {
+        const Launch start = launchUntilShown(viewer, photos[1]);
+        const Stepping stepping = stepThrough(viewer, photos, 10, pause);
+        if (!start.shown || !stepping.done) {
+            fprintf(stderr, "time to picture: stepping through the photos failed\n");
+            return 1;
+        }
+        startTimes.push_back(start.milliseconds);
+        stepTimes.insert(stepTimes.end(), stepping.stepMs.begin(), stepping.stepMs.end());
+        steppingPeak = std::max(steppingPeak, stepping.peakWorkingSet);
+        onePeak = std::max(onePeak, start.peakWorkingSet);
+    }
+    if (!heldKeyOnly) {
+        const double step = median(stepTimes);
+        const double start = median(startTimes);
+        printf("stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
+               "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
+               static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
+               step / start, start / step);
+        printf("peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
+               steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
+               double(onePeak) / double(steppingPeak));
+        fflush(stdout);
+    }
+
+    const std::wstring withoutAhead = folder + L"..\\bin\\ovela_without_ahead.exe";
+    if (e2e::fileExists(withoutAhead)) {
+        std::vector<double> withTimes;
+        std::vector<double> withoutTimes;
+        for (int round = 0; round < 3; ++round) {
+            const Stepping with = stepThrough(viewer, photos, 10, 0);
+            const Stepping without = stepThrough(withoutAhead, photos, 10, 0);
+            if (!with.done || !without.done) {
+                fprintf(stderr, "time to picture: held-key stepping failed\n");
+                return 1;
+            }
+            withTimes.push_back(with.allMs);
+            withoutTimes.push_back(without.allMs);
+        }
+        const double with = median(withTimes);
+        const double without = median(withoutTimes);
+        printf("held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
+               "(goal <= 1.0), ratio=%.2f\n",
+               with, without, with / without, without / with);
     }
     return status;
 }

@@ -140,6 +140,34 @@ TEST(OvelaDecoders, JpegIsShownPixelForPixel) {
     }
 }
 
+// A photo recorded turned a quarter clockwise (EXIF orientation 6) shows upright: its window has
+// the turned size, centred, and the stored picture's left column is the shown top row.
+TEST(OvelaDecoders, JpegTurnedByItsExifOrientationShowsUpright) {
+    const std::vector<uint8_t> plain = makeJpeg({90, 70, JpegKind::colour420});
+    const std::string path = writeTestFile("e2e-turned.jpg", withApp1Segment(plain, exifOrientationSegment(6, true)));
+    const LibraryDecode stored = decodeWithLibrary(path);  // the library itself leaves it as stored
+    ASSERT_TRUE(stored.ok);
+    ASSERT_EQ(stored.width, 90u);
+    const Capture storedCapture = jpegCapture(stored);
+    Capture expected;
+    expected.width = 70;
+    expected.height = 90;
+    for (int y = 0; y < 90; ++y) {
+        for (int x = 0; x < 70; ++x) expected.pixels.push_back(pixelAt(storedCapture, y, 69 - x));
+    }
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, path));
+    ASSERT_NE(waitForMainWindow(ovela), nullptr);
+    EXPECT_TRUE(clientEquals(ovela.window, expected));
+    RECT rect{};
+    GetWindowRect(ovela.window, &rect);
+    EXPECT_EQ(rect.left, (1024 - 70) / 2);
+    EXPECT_EQ(rect.top, (768 - 90) / 2);
+    EXPECT_EQ(rect.right - rect.left, 70);
+    EXPECT_EQ(rect.bottom - rect.top, 90);
+    std::remove(path.c_str());
+}
+
 TEST(OvelaDecoders, CutJpegWarnsOnceThenShowsThePicture) {
     const std::vector<uint8_t> whole = makeJpeg({80, 60, JpegKind::colour420});
     const std::string path =

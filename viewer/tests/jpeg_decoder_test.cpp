@@ -107,6 +107,109 @@ TEST(JpegDecoder, PicturesEqualTheLibrarysOutputConverted) {
     }
 }
 
+// Where shown pixel (x, y), from the top-left corner, comes from in the stored picture.
+struct StoredPoint {
+    uint32_t x;
+    uint32_t y;
+};
+
+StoredPoint storedPointOf(uint16_t orientation, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    switch (orientation) {
+        case 2: return {width - 1 - x, y};
+        case 3: return {width - 1 - x, height - 1 - y};
+        case 4: return {x, height - 1 - y};
+        case 5: return {y, x};
+        case 6: return {y, height - 1 - x};
+        case 7: return {width - 1 - y, height - 1 - x};
+        case 8: return {width - 1 - y, x};
+        default: return {x, y};
+    }
+}
+
+TEST(JpegDecoder, PhotosComeOutTurnedAsTheirExifOrientationSays) {
+    const JpegPicture pictures[] = {
+        {37, 21, JpegKind::colour420},  // 21 rows: a band of 16 and one of 5
+        {19, 33, JpegKind::grey},
+        {24, 11, JpegKind::cmyk},
+    };
+    for (const JpegPicture& picture : pictures) {
+        const std::vector<uint8_t> plain = makeJpeg(picture);
+        const std::string plainPath = writeTestFile("plain.jpg", plain);
+        const LibraryDecode stored = decodeWithLibrary(plainPath);
+        std::remove(plainPath.c_str());
+        ASSERT_TRUE(stored.ok);
+        for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(testing::Message() << picture.width << "x" << picture.height << " orientation " << orientation);
+            const bool swapped = orientation >= 5;
+            const uint32_t width = swapped ? picture.height : picture.width;
+            const uint32_t height = swapped ? picture.width : picture.height;
+            const uint32_t rowStride = (width * 3 + 3) / 4 * 4;
+            std::vector<uint8_t> expected(size_t(rowStride) * height, 0);
+            for (uint32_t y = 0; y < height && stored.components != 4; ++y) {
+                uint8_t* row = expected.data() + size_t(height - 1 - y) * rowStride;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const StoredPoint from = storedPointOf(orientation, x, y, picture.width, picture.height);
+                    const uint8_t* sample =
+                        stored.samples.data() + (size_t(from.y) * picture.width + from.x) * size_t(stored.components);
+                    const bool grey = stored.components == 1;
+                    row[3 * x + 0] = sample[grey ? 0 : 2];
+                    row[3 * x + 1] = sample[grey ? 0 : 1];
+                    row[3 * x + 2] = sample[0];
+                }
+            }
+            const std::string path =
+                writeTestFile("turned.jpg", withApp1Segment(plain, exifOrientationSegment(orientation, orientation % 2 == 0)));
+            MessageLog log;
+            DecodedImage image;
+            ASSERT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::decoded);
+            EXPECT_TRUE(log.warnings.empty());
+            EXPECT_EQ(image.width, int32_t(width));
+            EXPECT_EQ(image.height, int32_t(height));
+            EXPECT_EQ(image.rowStride, rowStride);
+            EXPECT_TRUE(image.pixels == expected);
+            std::remove(path.c_str());
+        }
+    }
+}
+
+// Only the first EXIF segment counts, other APP1 data is passed over, and a segment cut by the
+// end of the file does not stop the picture.
+TEST(JpegDecoder, OrientationComesFromTheFirstExifSegmentOnly) {
+    const std::vector<uint8_t> plain = makeJpeg({12, 7, JpegKind::colour444});
+    const std::vector<uint8_t> other = {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"another APP1 first", withApp1Segment(withApp1Segment(plain, exifOrientationSegment(6, true)), other), 7},
+        {"two EXIF segments", withApp1Segment(withApp1Segment(plain, exifOrientationSegment(8, false)),
+                                              exifOrientationSegment(1, false)), 12},
+        {"an EXIF segment of six bytes", withApp1Segment(plain, {'E', 'x', 'i', 'f', 0, 0}), 12},
+        {"an empty APP1", withApp1Segment(plain, {}), 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = writeTestFile("segments.jpg", c.bytes);
+        MessageLog log;
+        DecodedImage image;
+        ASSERT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::decoded);
+        EXPECT_TRUE(log.warnings.empty());
+        EXPECT_EQ(image.width, c.width);
+        std::remove(path.c_str());
+    }
+    // A file that ends inside its EXIF segment: the library's warning, then its fatal error.
+    std::vector<uint8_t> cut = withApp1Segment(plain, exifOrientationSegment(6, false));
+    cut.resize(20);
+    const std::string path = writeTestFile("cut-exif.jpg", cut);
+    MessageLog log;
+    DecodedImage image;
+    EXPECT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::fatalError);
+    EXPECT_EQ(log.fatal.size(), 1u);
+    std::remove(path.c_str());
+}
+
 TEST(JpegDecoder, CutDataWarnsOnceAndStillMakesThePicture) {
     const std::vector<uint8_t> whole = makeJpeg({120, 90, JpegKind::colour420});
     for (size_t keep : {whole.size() / 2, whole.size() - 2, size_t(700)}) {

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <jpeglib.h>
 
@@ -142,4 +143,53 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, u
 std::vector<uint8_t> pngFileStart() {
     return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
             0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+}
+
+std::vector<uint8_t> exifOrientationSegment(uint16_t orientation, bool bigEndian) {
+    std::vector<uint8_t> data = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](uint32_t value) {
+        const uint8_t high = uint8_t(value >> 8);
+        const uint8_t low = uint8_t(value);
+        data.insert(data.end(), bigEndian ? std::initializer_list<uint8_t>{high, low} : std::initializer_list<uint8_t>{low, high});
+    };
+    auto put32 = [&](uint32_t value) {
+        if (bigEndian) {
+            put16(value >> 16);
+            put16(value & 0xFFFF);
+        } else {
+            put16(value & 0xFFFF);
+            put16(value >> 16);
+        }
+    };
+    data.push_back(bigEndian ? 'M' : 'I');
+    data.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);  // the directory follows the header
+    put16(3);
+    put16(0x0100);  // width, a long
+    put16(4);
+    put32(1);
+    put32(640);
+    put16(0x0112);  // orientation, a short in the first half of the value field
+    put16(3);
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put16(0x011A);  // horizontal resolution, a rational behind the directory
+    put16(5);
+    put32(1);
+    put32(8 + 2 + 3 * 12 + 4);
+    put32(0);  // no further directory
+    put32(72);
+    put32(1);
+    return data;
+}
+
+std::vector<uint8_t> withApp1Segment(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& data) {
+    const size_t length = data.size() + 2;
+    std::vector<uint8_t> bytes(jpeg.begin(), jpeg.begin() + 2);
+    bytes.insert(bytes.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    return bytes;
 }

@@ -21,6 +21,14 @@ std::vector<uint8_t> makeJpeg(const JpegPicture& picture);
 // Sets the frame size in the first start-of-frame marker (a picture larger than its data).
 std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, uint16_t height);
 
+// The data of an APP1 segment ("Exif\0\0" and a TIFF header in either byte order) whose first
+// image directory holds a width entry, the orientation entry and a resolution entry whose value
+// lies behind the directory.
+std::vector<uint8_t> exifOrientationSegment(uint16_t orientation, bool bigEndian);
+
+// The JPEG with an APP1 segment holding `data` right after its start marker.
+std::vector<uint8_t> withApp1Segment(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& data);
+
 // The start of a PNG file (signature and header chunk): what a .jpg that is no JPEG looks like.
 std::vector<uint8_t> pngFileStart();
 

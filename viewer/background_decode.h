@@ -1,0 +1,13 @@
+#pragma once
+#include <atomic>
+#include <cstdio>
+
+#include "decode_ahead.h"
+#include "picture_path.h"
+
+// Decodes a JPEG or GIF stream, positioned at its start, into picture.image with the decoders
+// the window's thread uses, for showing later: the JPEG decoder's messages are kept in the
+// picture in the order it gives them instead of shown. picture.decoded tells whether the image
+// holds the picture (turned upright); a set cancel flag stops the decode within a few rows.
+// Other kinds decode nothing. The stream stays open.
+void decodePictureStream(FILE* file, PictureKind kind, const std::atomic<bool>& cancel, AheadPicture& picture);
