@@ -37,10 +37,10 @@ std::wstring dosPath(const std::string& unixPath) {
     return result;
 }
 
-std::wstring userSettingsFile() {
+std::wstring userSettingsFolder() {
     wchar_t folder[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return L"";
-    return std::wstring(folder) + L"\\Seamwright\\seamwright";
+    return std::wstring(folder) + L"\\Seamwright";
 }
 
 class ReadOnlyProgramFolder : public testing::Test {
@@ -50,9 +50,13 @@ protected:
         if (!folders) GTEST_SKIP() << "run through readonly_program_folders";
         root = dosPath(folders);
         ASSERT_FALSE(root.empty());
-        userFile = userSettingsFile();
-        ASSERT_FALSE(userFile.empty());
+        userFolder = userSettingsFolder();
+        ASSERT_FALSE(userFolder.empty());
+        userFile = userFolder + L"\\seamwright";
+        // Neither the file nor its folder: the program makes both.
         DeleteFileW(userFile.c_str());
+        RemoveDirectoryW(userFolder.c_str());
+        ASSERT_FALSE(fileExists(userFolder));
     }
 
     // The premise: nothing can be created in the program's folder.
@@ -78,6 +82,7 @@ protected:
     bool checked(int id) const { return SendMessageW(controlById(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
     std::wstring root;
+    std::wstring userFolder;
     std::wstring userFile;
     Process process;
     HWND dialog = nullptr;
@@ -103,6 +108,7 @@ TEST_F(ReadOnlyProgramFolder, AFileNextToTheProgramIsReadFirst) {
     ASSERT_TRUE(refusesNewFiles(folder));
     const std::optional<std::string> beside = readFileBytes(folder + L"\\seamwright");
     ASSERT_EQ(beside, std::optional<std::string>(settingsWith(OpenOutputByte)));
+    ASSERT_TRUE(CreateDirectoryW(userFolder.c_str(), nullptr));
     ASSERT_TRUE(writeFileBytes(userFile, settingsWith(ExitWhenDoneByte)));
     start(folder);
     EXPECT_TRUE(checked(IDC_OPEN_OUTPUT));

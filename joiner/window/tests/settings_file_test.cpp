@@ -185,7 +185,7 @@ struct FakeSettingsDisk {
             return true;
         };
         a.makeFolder = [this](const std::wstring& folder) {
-            if (refused.count(folder) || !folders.count(folderOf(folder))) return false;
+            if (refused.count(folder) || refused.count(folderOf(folder)) || !folders.count(folderOf(folder))) return false;
             folders.insert(folder);
             return true;
         };
