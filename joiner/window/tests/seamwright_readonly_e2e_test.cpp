@@ -23,6 +23,7 @@ std::string settingsWith(std::size_t offset) {
 }
 constexpr std::size_t ExitWhenDoneByte = 11;
 constexpr std::size_t OpenOutputByte = 12;
+constexpr DWORD StartTimeoutMs = 30000;
 
 std::wstring dosPath(const std::string& unixPath) {
     using DosFileName = WCHAR*(CDECL*)(const char*);
@@ -71,13 +72,14 @@ protected:
 
     void start(const std::wstring& folder) {
         ASSERT_TRUE(startProgram(process, L"\"" + folder + L"\\seamwright.exe\""));
-        dialog = waitForDialog(process.processId, L"Seamwright 1.3.0");
+        // The first program of a fresh Wine session takes longer to show its window.
+        dialog = waitForDialog(process.processId, L"Seamwright 1.3.0", nullptr, StartTimeoutMs);
         ASSERT_NE(dialog, nullptr);
     }
     void closeAndExpectCleanExit() {
         ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
-        EXPECT_TRUE(waitForWindowGone(dialog));
-        EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+        EXPECT_TRUE(waitForWindowGone(dialog, StartTimeoutMs));
+        EXPECT_EQ(waitForExit(process, StartTimeoutMs), std::optional<DWORD>(0));
     }
     bool checked(int id) const { return SendMessageW(controlById(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
