@@ -26,6 +26,11 @@ macro(project_setup_platform)
     add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_ROOT}/=>"
                         "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
     add_link_options(-static -static-libgcc -static-libstdc++ -s -Wl,--no-insert-timestamp)
+    if(PROJECT_WINDOWS_ARCH STREQUAL win32)
+      # 4 GiB of address space on 64-bit Windows instead of 2 (large pictures); nothing here keeps
+      # an address in a signed or 32-bit integer.
+      add_link_options(-Wl,--large-address-aware)
+    endif()
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
     set(PROJECT_GTEST_MAIN project_test_main)
@@ -97,6 +102,22 @@ function(project_licence_definitions target)
   set_property(DIRECTORY ${PROJECT_ROOT} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_ROOT}/LICENSE)
 endfunction()
 
+# An end-to-end test program that a script runs in a setting the script makes (read-only folders,
+# say) around a Wine session of its own: ctest runs `<script> <wine-session tool> <arch> <test exe>
+# <program>` as e2e.<tag><name>, where <program> is a program of this build by target name; the
+# script's exit code 77 reports the test skipped.
+function(project_e2e_script_test name)
+  cmake_parse_arguments(arg "" "SCRIPT;PROGRAM" "SOURCES;LIBS" ${ARGN})
+  if(NOT PROJECT_WINDOWS)
+    return()
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE e2e_driver ${arg_LIBS} ${PROJECT_GTEST_MAIN} ${PROJECT_GTEST})
+  add_dependencies(${name} ${arg_PROGRAM})
+  set_property(GLOBAL APPEND PROPERTY PROJECT_WINE_SCRIPT_TESTS
+    "e2e.${PROJECT_TEST_TAG}${name}|${name}|${arg_SCRIPT}|${arg_PROGRAM}")
+endfunction()
+
 # Runs a Windows test program once more in a session of its own whose display has `depth` bits
 # per pixel (8 for palette code), as ctest test wine.<target>.depth<depth>.
 function(project_wine_depth_test target depth)
@@ -161,6 +182,17 @@ function(project_write_wine_tests)
       string(APPEND props " RESOURCE_LOCK ${lock}_${arch}")
     endif()
     string(APPEND out "set_tests_properties(${test_name} PROPERTIES ${props})\n")
+  endforeach()
+  get_property(script_entries GLOBAL PROPERTY PROJECT_WINE_SCRIPT_TESTS)
+  foreach(entry IN LISTS script_entries)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 test_name)
+    list(GET fields 1 target)
+    list(GET fields 2 script)
+    list(GET fields 3 program)
+    set(bin ${CMAKE_BINARY_DIR}/bin)
+    string(APPEND out "add_test(${test_name} \"${script}\" \"${tool}\" ${arch} \"${bin}/${target}.exe\" \"${bin}/${program}.exe\")\n")
+    string(APPEND out "set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)\n")
   endforeach()
   get_property(depth_entries GLOBAL PROPERTY PROJECT_WINE_DEPTH_TESTS)
   foreach(entry IN LISTS depth_entries)

@@ -42,7 +42,8 @@ struct WaitingPart {
 
 }  // namespace
 
-void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& path, std::uint64_t size) {
+void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& givenPath, std::uint64_t size) {
+    const std::wstring path = discovery.ops.fullPath(givenPath);
     PartStatus status = PartStatus::Ok;
     if (!discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr)) {
         status = PartStatus::CannotOpenForReading;
@@ -57,7 +58,8 @@ void addPartInFolder(Discovery& discovery, const std::wstring& folder, std::int3
     addPartFile(discovery, position, withBackslash(folder) + name, size);
 }
 
-void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring& folder, bool recurse) {
+void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring& givenFolder, bool recurse) {
+    const std::wstring folder = discovery.ops.fullPath(givenFolder);
     const std::wstring prefix = withBackslash(folder);
     discovery.ops.list(prefix + L"*", [&](const ListedItem& item) {
         const std::wstring name = item.name;
@@ -71,7 +73,8 @@ void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring
     });
 }
 
-bool autoLoadParts(Discovery& discovery, const std::wstring& path, std::int32_t position) {
+bool autoLoadParts(Discovery& discovery, const std::wstring& givenPath, std::int32_t position) {
+    const std::wstring path = discovery.ops.fullPath(givenPath);
     if (!endsWith001(path)) {
         addPartFile(discovery, position, path, SizeUnknown);
         return false;

@@ -13,9 +13,13 @@ struct ListedItem {
     std::uint64_t size;
 };
 
-// What discovery needs of the system and of the window. The Windows build supplies the first two
+// What discovery needs of the system and of the window. The Windows build supplies the first three
 // (platformDiscoveryOps); tests hand a folder tree of their own.
 struct DiscoveryOps {
+    // The path made absolute against the current folder (GetFullPathNameW), unchanged when that
+    // fails. Every path is absolute in the list: a later change of the current folder cannot make
+    // it name another file, and the Recycle Bin takes only fully qualified paths.
+    std::function<std::wstring(const std::wstring& path)> fullPath;
     // Lists the items matching a wildcard pattern ("D:\d\*", "D:\d\movie.avi.???") in the order the
     // system lists them; false when the listing cannot be started.
     std::function<bool(const std::wstring& pattern, const std::function<void(const ListedItem&)>& visit)> list;

@@ -1,6 +1,8 @@
 // Listing folders and opening files for discovery through the Win32 directory search.
 #include "part_discovery.h"
 
+#include "full_path.h"
+
 #include <windows.h>
 
 namespace {
@@ -35,6 +37,7 @@ bool probeFile(const std::wstring& path, std::uint64_t* size) {
 
 DiscoveryOps platformDiscoveryOps() {
     DiscoveryOps ops;
+    ops.fullPath = fullPathOf;
     ops.list = listPattern;
     ops.probe = probeFile;
     return ops;

@@ -16,6 +16,35 @@ std::optional<std::wstring> settingsFilePath(const std::wstring& executablePath)
     return executablePath.substr(0, length - 4);
 }
 
+std::optional<SettingsPlaces> settingsPlaces(const std::wstring& executablePath, const std::wstring& userDataFolder) {
+    std::optional<std::wstring> beside = settingsFilePath(executablePath);
+    if (!beside) return std::nullopt;
+    SettingsPlaces places;
+    places.besideProgram = *beside;
+    if (!userDataFolder.empty()) {
+        places.userFolder = userDataFolder;
+        if (places.userFolder.back() != L'\\') places.userFolder += L'\\';
+        places.userFolder += L"Seamwright";
+        const std::size_t slash = beside->find_last_of(L"\\/");
+        places.inUserFolder =
+            places.userFolder + L'\\' + (slash == std::wstring::npos ? *beside : beside->substr(slash + 1));
+    }
+    return places;
+}
+
+std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access) {
+    if (auto bytes = access.read(places.besideProgram)) return bytes;
+    if (places.inUserFolder.empty()) return std::nullopt;
+    return access.read(places.inUserFolder);
+}
+
+bool writeSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access,
+                        const std::array<std::uint8_t, SettingsFileSize>& bytes) {
+    if (access.write(places.besideProgram, bytes)) return true;
+    if (places.inUserFolder.empty() || !access.makeFolder(places.userFolder)) return false;
+    return access.write(places.inUserFolder, bytes);
+}
+
 std::array<std::uint8_t, SettingsFileSize> encodeSettings(const JoinOptions& o) {
     std::array<std::uint8_t, SettingsFileSize> bytes{};
     bytes[0] = Version & 0xFF;

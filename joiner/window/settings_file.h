@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,35 @@ constexpr std::size_t SettingsFileSize = 22;
 std::optional<std::wstring> settingsFilePath(const std::wstring& executablePath);
 
 std::array<std::uint8_t, SettingsFileSize> encodeSettings(const JoinOptions& options);
+
+// The two places of the same file: next to the program, and a per-user copy for a program folder
+// that cannot be written (a program installed under Program Files).
+struct SettingsPlaces {
+    std::wstring besideProgram;
+    std::wstring userFolder;  // <per-user application data>\Seamwright; empty when that is unknown
+    std::wstring inUserFolder;
+};
+// None when the executable's path has no three-letter extension (then there is no settings file).
+std::optional<SettingsPlaces> settingsPlaces(const std::wstring& executablePath, const std::wstring& userDataFolder);
+
+// The file access the two places need; the Windows build uses the system's, tests refuse at will.
+struct SettingsFileAccess {
+    // Up to SettingsFileSize bytes from the start of the file (none read: empty); none when it
+    // cannot be opened.
+    std::function<std::optional<std::vector<std::uint8_t>>(const std::wstring& path)> read;
+    // Creates or truncates the file and writes the bytes; false when that did not happen in full.
+    std::function<bool(const std::wstring& path, const std::array<std::uint8_t, SettingsFileSize>& bytes)> write;
+    // Creates the folder; true when it exists afterwards.
+    std::function<bool(const std::wstring& folder)> makeFolder;
+};
+
+// The bytes of the file that counts: the one next to the program whenever it can be opened
+// (portable use), else the per-user one; none when neither can be opened.
+std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access);
+// Writes next to the program, or where that fails into the per-user folder (made when missing).
+// False when neither place took the bytes; the caller says nothing either way.
+bool writeSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access,
+                        const std::array<std::uint8_t, SettingsFileSize>& bytes);
 
 // Each change a settings file can make to the window as it stands after start-up. The window
 // carries each out through the same operation as the user's own action where there is one.

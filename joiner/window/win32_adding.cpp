@@ -16,6 +16,16 @@ constexpr DWORD FolderPathLength = 512;
 
 bool shiftHeld() { return GetAsyncKeyState(VK_SHIFT) < 0; }
 
+std::wstring currentFolder() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return L"";
+    std::wstring folder(length, L'\0');
+    const DWORD got = GetCurrentDirectoryW(length, folder.data());
+    if (got == 0 || got >= length) return L"";
+    folder.resize(got);
+    return folder;
+}
+
 void finishBatch(JoinerWindow& window, Discovery& discovery, std::uint32_t before, bool autoLoaded) {
     endBatch(discovery, before, autoLoaded);
     endPinnedStatus(window);
@@ -43,8 +53,14 @@ void addFilesCommand(JoinerWindow& window) {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = OpenBufferLength;
-    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_DONTADDTORECENT;
-    if (!GetOpenFileNameW(&dialog)) return;
+    dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_DONTADDTORECENT |
+                   OFN_NOCHANGEDIR;
+    // The Open dialog may move the current folder despite OFN_NOCHANGEDIR (so documented); a
+    // relative output path typed later still means the folder the program was started in.
+    const std::wstring startFolder = currentFolder();
+    const BOOL chosen = GetOpenFileNameW(&dialog);
+    if (!startFolder.empty()) SetCurrentDirectoryW(startFolder.c_str());
+    if (!chosen) return;
     Discovery discovery = discoveryFor(window);
     const bool autoLoad = autoLoadOn(discovery.options.autoLoadDisabled, shiftHeld());
     const std::uint32_t before = window.parts.count;

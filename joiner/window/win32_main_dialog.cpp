@@ -1,5 +1,6 @@
 // The main dialog's procedure: each message goes to a named operation; the command table, the
 // status line, the close question and the window operations the join worker asks for.
+#include "full_path.h"
 #include "product_links.h"
 #include "resource_ids.h"
 #include "shortcuts.h"
@@ -270,7 +271,12 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
     };
     ops.readOutputPath = [w] {
         std::wstring path;
-        runOnWindowThread(*w, [&] { path = textOf(w->outputBox); });
+        runOnWindowThread(*w, [&] {
+            // A typed relative name is taken against the current folder now, and shown as such.
+            const std::wstring typed = textOf(w->outputBox);
+            path = fullPathOf(typed);
+            if (path != typed) SetWindowTextW(w->outputBox, path.c_str());
+        });
         return path;
     };
     ops.showStatus = [w](const std::wstring& text, std::uint32_t colour, bool timed) {

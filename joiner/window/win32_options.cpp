@@ -1,5 +1,6 @@
 // The options as the controls show them, what changing one does at once, the Browse dialog, the
 // control tooltips and the idle and joining looks of the window.
+#include "full_path.h"
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
 
@@ -172,9 +173,9 @@ void browseOutput(JoinerWindow& window) {
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path;
     dialog.nMaxFile = 512;
-    dialog.Flags = OFN_PATHMUSTEXIST;
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;  // the current folder stays where the program started
     if (GetSaveFileNameW(&dialog) != 1) return;
-    SetWindowTextW(window.outputBox, path);
+    SetWindowTextW(window.outputBox, fullPathOf(path).c_str());
     endPinnedStatus(window);
 }
 

@@ -1,8 +1,11 @@
-// The settings file on the window's side: found next to the executable, read once while the
-// window is set up, written when it is destroyed. Every failure is silent.
+// The settings file on the window's side: found next to the executable (or, where the program's
+// folder cannot be written, in the user's application data), read once while the window is set
+// up, written when it is destroyed. Every failure is silent.
 #include "resource_ids.h"
 #include "settings_file.h"
 #include "win32_joiner_window.h"
+
+#include <shlobj.h>
 
 #include <memory>
 
@@ -16,10 +19,46 @@ using FileHolder = std::unique_ptr<void, HandleCloser>;
 FileHolder holdFile(HANDLE handle) { return FileHolder(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
 
 // A path cut short by the buffer would name some other file: then there is no settings file.
-std::optional<std::wstring> settingsPath() {
+std::optional<SettingsPlaces> placesOfSettings() {
     const std::optional<std::wstring> program = executablePath();
-    return program ? settingsFilePath(*program) : std::nullopt;
+    if (!program) return std::nullopt;
+    wchar_t userData[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, userData))) userData[0] = 0;
+    return settingsPlaces(*program, userData);
 }
+
+std::optional<std::vector<std::uint8_t>> readSettings(const std::wstring& path) {
+    FileHolder file = holdFile(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> bytes(SettingsFileSize);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data(), SettingsFileSize, &got, nullptr)) got = 0;
+    bytes.resize(got);
+    return bytes;
+}
+
+bool writeSettings(const std::wstring& path, const std::array<std::uint8_t, SettingsFileSize>& bytes) {
+    DWORD written = 0;
+    {
+        FileHolder file = holdFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return false;
+        if (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size()) {
+            return true;
+        }
+    }
+    // Emptied but not written: removed, so that it does not hide the per-user copy at the next start.
+    DeleteFileW(path.c_str());
+    return false;
+}
+
+bool makeFolder(const std::wstring& folder) {
+    return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+SettingsFileAccess systemSettingsAccess() { return {readSettings, writeSettings, makeFolder}; }
 
 void check(JoinerWindow& window, int id) { CheckDlgButton(window.hwnd, id, BST_CHECKED); }
 
@@ -88,24 +127,15 @@ void applyChange(JoinerWindow& window, SettingsChange change) {
 }  // namespace
 
 void loadJoinOptions(JoinerWindow& window) {
-    const std::optional<std::wstring> path = settingsPath();
-    if (!path) return;
-    FileHolder file = holdFile(
-        CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
-    std::uint8_t bytes[SettingsFileSize] = {};
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes, SettingsFileSize, &got, nullptr)) return;
-    for (SettingsChange change : settingsChanges(bytes, got)) applyChange(window, change);
+    const std::optional<SettingsPlaces> places = placesOfSettings();
+    if (!places) return;
+    const std::optional<std::vector<std::uint8_t>> bytes = readSettingsBytes(*places, systemSettingsAccess());
+    if (!bytes) return;
+    for (SettingsChange change : settingsChanges(bytes->data(), bytes->size())) applyChange(window, change);
 }
 
 void saveJoinOptions(JoinerWindow& window) {
-    const std::optional<std::wstring> path = settingsPath();
-    if (!path) return;
-    FileHolder file = holdFile(CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;
-    const auto bytes = encodeSettings(readOptions(window));
-    DWORD written = 0;
-    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const std::optional<SettingsPlaces> places = placesOfSettings();
+    if (!places) return;
+    writeSettingsBytes(*places, systemSettingsAccess(), encodeSettings(readOptions(window)));
 }

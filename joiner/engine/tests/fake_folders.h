@@ -24,6 +24,36 @@ struct FakeFolders {
     std::vector<std::wstring> statuses;                     // "red timed: text"
     int refreshes = 0;
     int probes = 0;
+    // The current folder relative paths resolve against, as GetFullPathNameW does ("D:\\work");
+    // empty: every path is taken as given.
+    std::wstring currentFolder;
+
+    // GetFullPathNameW's result for the forms a user can give: a name or relative path, a path from
+    // the drive's root (\\x), an absolute one; "." and ".." steps resolved, the drive root kept.
+    std::wstring fullPath(const std::wstring& path) const {
+        if (currentFolder.empty() || path.empty() || path.rfind(L"\\\\", 0) == 0) return path;
+        std::wstring joined;
+        if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') joined = path;
+        else if (!path.empty() && path[0] == L'\\') joined = currentFolder.substr(0, 2) + path;
+        else joined = currentFolder + L'\\' + path;
+        std::vector<std::wstring> steps;
+        std::size_t start = 3;  // after "D:\\"
+        while (start <= joined.size()) {
+            std::size_t end = joined.find(L'\\', start);
+            if (end == std::wstring::npos) end = joined.size();
+            const std::wstring step = joined.substr(start, end - start);
+            if (step == L"..") {
+                if (!steps.empty()) steps.pop_back();
+            } else if (!step.empty() && step != L".") {
+                steps.push_back(step);
+            }
+            start = end + 1;
+        }
+        std::wstring full = joined.substr(0, 3);
+        for (std::size_t i = 0; i < steps.size(); ++i) full += (i ? L"\\" : L"") + steps[i];
+        if (joined.back() == L'\\' && !steps.empty()) full += L'\\';
+        return full;
+    }
 
     static bool matches(const wchar_t* mask, const wchar_t* name) {
         if (*mask == 0) return *name == 0;
@@ -45,6 +75,7 @@ struct FakeFolders {
 
     DiscoveryOps ops() {
         DiscoveryOps ops;
+        ops.fullPath = [this](const std::wstring& path) { return fullPath(path); };
         ops.list = [this](const std::wstring& pattern, const std::function<void(const ListedItem&)>& visit) {
             std::size_t slash = pattern.rfind(L'\\');
             auto folder = folders.find(slash == std::wstring::npos ? L"" : pattern.substr(0, slash));

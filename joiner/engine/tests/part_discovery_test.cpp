@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using DiscoveryTest = DiscoveryFixture;
@@ -130,6 +132,52 @@ TEST_F(DiscoveryTest, AutoLoadOfAFileNotEndingIn001AddsItAlone) {
     disk.folders[L"D:\\d"] = {{L"part1.rar", false, 4}, {L"part2.rar", false, 4}};
     EXPECT_FALSE(autoLoadParts(discovery, L"D:\\d\\part1.rar", InsertAtEnd));
     EXPECT_EQ(paths(), std::vector<std::wstring>{L"D:\\d\\part1.rar"});
+}
+
+TEST_F(DiscoveryTest, EveryEntryPathIsMadeAbsolute) {
+    disk.currentFolder = L"D:\\work";
+    disk.folders[L"D:\\work"] = {{L"m.001", false, 1}, {L"m.002", false, 2}, {L"one.bin", false, 3}, {L"sub", true}};
+    disk.folders[L"D:\\work\\sub"] = {{L"s.001", false, 4}, {L"s.002", false, 5}};
+    disk.folders[L"D:\\other"] = {{L"o.001", false, 6}};
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"a name", [&] { addPartFile(discovery, InsertAtEnd, L"one.bin", SizeUnknown); }, {L"D:\\work\\one.bin"}},
+        {"a name in a folder given relative",
+         [&] { addPartInFolder(discovery, L"sub", InsertAtEnd, L"s.002", SizeUnknown); }, {L"D:\\work\\sub\\s.002"}},
+        {"a name without a folder", [&] { addPartInFolder(discovery, L"", InsertAtEnd, L"m.002", 2); },
+         {L"D:\\work\\m.002"}},
+        {"a relative folder scanned",
+         [&] {
+             std::int32_t position = InsertAtEnd;
+             scanFolder(discovery, position, L".\\sub", false);
+         },
+         {L"D:\\work\\sub\\s.001", L"D:\\work\\sub\\s.002"}},
+        {"siblings of a first part given by name",
+         [&] { EXPECT_TRUE(autoLoadParts(discovery, L"m.001", InsertAtEnd)); },
+         {L"D:\\work\\m.001", L"D:\\work\\m.002"}},
+        {"siblings in a parent's other folder",
+         [&] { EXPECT_TRUE(autoLoadParts(discovery, L"sub\\..\\..\\other\\o.001", InsertAtEnd)); },
+         {L"D:\\other\\o.001"}},
+        {"a first part from the drive's root", [&] { autoLoadParts(discovery, L"\\work\\sub\\s.001", InsertAtEnd); },
+         {L"D:\\work\\sub\\s.001", L"D:\\work\\sub\\s.002"}},
+        {"a file not ending in 001 given to auto-load",
+         [&] { EXPECT_FALSE(autoLoadParts(discovery, L"one.bin", InsertAtEnd)); }, {L"D:\\work\\one.bin"}},
+        {"an absolute path stays", [&] { addPartFile(discovery, InsertAtEnd, L"D:\\other\\o.001", SizeUnknown); },
+         {L"D:\\other\\o.001"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        disk.statuses.clear();
+        c.add();
+        EXPECT_EQ(paths(), c.expected);
+        // Each was opened under its absolute path, so none is reported unreadable.
+        EXPECT_TRUE(disk.statuses.empty());
+        for (const PartNode* node = parts.first; node; node = node->next) EXPECT_EQ(node->entry.status, PartStatus::Ok);
+    }
 }
 
 TEST_F(DiscoveryTest, AddedCountReport) {

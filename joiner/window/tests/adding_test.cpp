@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class AddingTest : public DiscoveryFixture {
@@ -134,6 +136,44 @@ TEST_F(AddingTest, DropsVisitTheItemsFromLastToFirst) {
         preload(c.before);
         EXPECT_EQ(addDroppedItems(discovery, c.items, c.position, true, c.recurse), c.autoLoaded);
         EXPECT_EQ(paths(), c.expected);
+    }
+}
+
+// Started from a console in D:\\d, or handed relative names otherwise: the list holds absolute paths.
+TEST_F(AddingTest, RelativeNamesEnterTheListAbsolute) {
+    disk.currentFolder = L"D:\\d";
+    auto file = [](const std::wstring& path) { return DroppedItem{path, true, false}; };
+    auto folder = [](const std::wstring& path) { return DroppedItem{path, true, true}; };
+    const std::vector<std::wstring> series{L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"};
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        {"command line, one first part", [&] { addCommandLineParts(discovery, L"s.exe m.001", true); }, series},
+        {"command line, quoted and from the parent",
+         [&] { addCommandLineParts(discovery, L"s.exe \"..\\d\\m.001\"", true); }, series},
+        {"command line, auto-load off", [&] { addCommandLineParts(discovery, L"s.exe m.001", false); },
+         {L"D:\\d\\m.001"}},
+        {"command line, several names", [&] { addCommandLineParts(discovery, L"s.exe m.002 .\\other sub\\inner", true); },
+         {L"D:\\d\\m.002", L"D:\\d\\other", L"D:\\d\\sub\\inner"}},
+        {"drop of one first part", [&] { addDroppedItems(discovery, {file(L"m.001")}, InsertAtEnd, true, false); },
+         series},
+        {"drop of two files", [&] { addDroppedItems(discovery, {file(L"m.001"), file(L"other")}, InsertAtEnd, true, false); },
+         {L"D:\\d\\other", L"D:\\d\\m.001"}},
+        {"drop of a folder", [&] { addDroppedItems(discovery, {folder(L"sub")}, InsertAtEnd, true, false); },
+         {L"D:\\d\\sub\\inner"}},
+        {"Open dialog, one first part", [&] { addChosenFiles(discovery, {L"m.001", {}}, true); }, series},
+        {"Open dialog, names in a folder", [&] { addChosenFiles(discovery, {L"sub", {L"inner"}}, true); },
+         {L"D:\\d\\sub\\inner"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        disk.statuses.clear();
+        c.add();
+        EXPECT_EQ(paths(), c.expected);
+        EXPECT_TRUE(disk.statuses.empty());  // every one was opened under its absolute path
     }
 }
 

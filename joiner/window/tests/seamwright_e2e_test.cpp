@@ -66,10 +66,10 @@ protected:
         ASSERT_TRUE(CopyFileW(programPath(L"seamwright.exe").c_str(), program.c_str(), FALSE));
     }
 
-    void start(const std::wstring& arguments = L"") {
+    void start(const std::wstring& arguments = L"", const StartOptions& options = {}) {
         std::wstring line = L"\"" + program + L"\"";
         if (!arguments.empty()) line += L" " + arguments;
-        ASSERT_TRUE(startProgram(process, line));
+        ASSERT_TRUE(startProgram(process, line, options));
         dialog = waitForDialog(process.processId, L"Seamwright 1.3.0");
         ASSERT_NE(dialog, nullptr);
         list = controlById(dialog, IDC_PART_LIST);
@@ -912,6 +912,57 @@ TEST_F(Seamwright, OpenOutputAndRecycleBinAfterAJoin) {
         return opened && wideText(*opened) == output;
     }, 15000));
     EXPECT_TRUE(waitUntil([&] { return !fileExists(a) && !fileExists(b); }, 15000));
+    closeAndExpectCleanExit();
+}
+
+// The folder of the desktop trash that Wine's Recycle Bin moves files into, as a Windows path;
+// empty where that is not known (outside Wine).
+std::wstring desktopTrashFiles() {
+    using DosFileName = WCHAR*(CDECL*)(const char*);
+    HMODULE kernel = GetModuleHandleW(L"kernel32");
+    auto dosFileName = kernel ? reinterpret_cast<DosFileName>(
+                                    reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
+                              : nullptr;
+    if (!dosFileName) return L"";
+    std::string data;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome == '/') {
+        data = dataHome;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        data = std::string(home) + "/.local/share";
+    } else {
+        return L"";
+    }
+    WCHAR* folder = dosFileName((data + "/Trash/files").c_str());
+    if (!folder) return L"";
+    std::wstring path = folder;
+    HeapFree(GetProcessHeap(), 0, folder);
+    return path;
+}
+
+// Started from a console in the parts' folder with their bare names: the list and the output
+// hold absolute paths, and "Delete parts when done" moves the parts to the Recycle Bin.
+TEST_F(Seamwright, RelativePartNamesFromAConsoleGoToTheRecycleBin) {
+    const std::wstring trash = desktopTrashFiles();
+    if (trash.empty()) GTEST_SKIP() << "the desktop trash is only known under Wine";
+    // Names of this run's own: the session's trash keeps the parts of every test.
+    const std::wstring stem = L"rel" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount());
+    const std::wstring first = part(stem + L".001", "ab"), second = part(stem + L".002", "c");
+    StartOptions console;
+    console.workingDirectory = parts.path;
+    start(stem + L".001 " + stem + L".002", console);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{first, second}));
+    setOutputPath(L"joined.bin");
+    click(IDC_DELETE_PARTS);  // "Use Recycle Bin when deleting parts" is on by default
+    ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));  // the list and the box stay to be read
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"joined.bin"));
+    EXPECT_EQ(readFileBytes(parts.file(L"joined.bin")), std::optional<std::string>("abc"));
+    EXPECT_TRUE(waitUntil([&] {
+        return !fileExists(first) && !fileExists(second) &&
+               readFileBytes(trash + L"\\" + stem + L".001") == std::optional<std::string>("ab") &&
+               readFileBytes(trash + L"\\" + stem + L".002") == std::optional<std::string>("c");
+    }, 15000)) << "trash: " << std::string(trash.begin(), trash.end());
     closeAndExpectCleanExit();
 }
 

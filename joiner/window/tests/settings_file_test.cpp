@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -125,6 +129,141 @@ TEST(SettingsFile, VersionRevisionAndLengthRules) {
     longer[17] = 1;
     EXPECT_TRUE(settingsChanges(longer.data(), longer.size()).empty());
     EXPECT_TRUE(settingsChanges(nullptr, 22).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsFilePlaces, BesideTheProgramAndInTheUsersFolder) {
+    struct Case {
+        std::wstring executable;
+        std::wstring userData;
+        std::optional<SettingsPlaces> expected;
+    } cases[] = {
+        {L"C:\\Program Files\\Seamwright\\seamwright.exe", L"C:\\Users\\u\\AppData\\Roaming",
+         SettingsPlaces{L"C:\\Program Files\\Seamwright\\seamwright", L"C:\\Users\\u\\AppData\\Roaming\\Seamwright",
+                        L"C:\\Users\\u\\AppData\\Roaming\\Seamwright\\seamwright"}},
+        {L"D:\\tools\\sw.exe", L"E:\\", SettingsPlaces{L"D:\\tools\\sw", L"E:\\Seamwright", L"E:\\Seamwright\\sw"}},
+        {L"D:\\tools\\sw.exe", L"", SettingsPlaces{L"D:\\tools\\sw", L"", L""}},
+        {L"D:\\tools\\seamwright", L"C:\\Users\\u\\AppData\\Roaming", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.executable.begin(), c.executable.end()));
+        const std::optional<SettingsPlaces> places = settingsPlaces(c.executable, c.userData);
+        ASSERT_EQ(places.has_value(), c.expected.has_value());
+        if (!places) continue;
+        EXPECT_EQ(places->besideProgram, c.expected->besideProgram);
+        EXPECT_EQ(places->userFolder, c.expected->userFolder);
+        EXPECT_EQ(places->inUserFolder, c.expected->inUserFolder);
+    }
+}
+
+// Files and folders in memory; a path in `refused` cannot be written (a folder under Program Files
+// for a standard user), and a folder must exist before a file is written in it.
+struct FakeSettingsDisk {
+    std::map<std::wstring, std::vector<std::uint8_t>> files;
+    std::set<std::wstring> folders{L"C:\\app", L"C:\\data"};
+    std::set<std::wstring> refused;
+    std::vector<std::wstring> writes;  // every path written, in order
+
+    static std::wstring folderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
+    SettingsFileAccess access() {
+        SettingsFileAccess a;
+        a.read = [this](const std::wstring& path) -> std::optional<std::vector<std::uint8_t>> {
+            auto found = files.find(path);
+            if (found == files.end()) return std::nullopt;
+            return std::vector<std::uint8_t>(found->second.begin(),
+                                             found->second.begin() +
+                                                 std::min<std::ptrdiff_t>(found->second.size(), SettingsFileSize));
+        };
+        a.write = [this](const std::wstring& path, const std::array<std::uint8_t, SettingsFileSize>& bytes) {
+            writes.push_back(path);
+            if (refused.count(path) || refused.count(folderOf(path)) || !folders.count(folderOf(path))) return false;
+            files[path].assign(bytes.begin(), bytes.end());
+            return true;
+        };
+        a.makeFolder = [this](const std::wstring& folder) {
+            if (refused.count(folder) || refused.count(folderOf(folder)) || !folders.count(folderOf(folder))) return false;
+            folders.insert(folder);
+            return true;
+        };
+        return a;
+    }
+};
+
+const SettingsPlaces places{L"C:\\app\\seamwright", L"C:\\data\\Seamwright", L"C:\\data\\Seamwright\\seamwright"};
+
+std::vector<std::uint8_t> bytesOf(const JoinOptions& options) {
+    const auto bytes = encodeSettings(options);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+TEST(SettingsFilePlaces, WritingFallsBackToTheUsersFolder) {
+    JoinOptions options;
+    options.recurseSubfolders = true;
+    options.exitWhenDone = true;
+    const std::vector<std::uint8_t> saved = bytesOf(options);
+    struct Case {
+        const char* name;
+        std::set<std::wstring> refused;
+        bool userFolderExists;
+        bool written;
+        std::wstring where;  // empty: nowhere
+    } cases[] = {
+        {"a writable program folder", {}, false, true, places.besideProgram},
+        {"a program folder that refuses", {L"C:\\app"}, false, true, places.inUserFolder},
+        {"the same with the user's folder made before", {L"C:\\app"}, true, true, places.inUserFolder},
+        {"an old file beside the program that refuses", {places.besideProgram}, false, true, places.inUserFolder},
+        {"both refuse", {L"C:\\app", L"C:\\data\\Seamwright"}, false, false, L""},
+        {"the user's folder cannot be made", {L"C:\\app", L"C:\\data"}, false, false, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSettingsDisk disk;
+        disk.refused = c.refused;
+        if (c.userFolderExists) disk.folders.insert(places.userFolder);
+        EXPECT_EQ(writeSettingsBytes(places, disk.access(), encodeSettings(options)), c.written);
+        for (const auto& [path, bytes] : disk.files) EXPECT_EQ(path, c.where);
+        if (!c.where.empty()) {
+            EXPECT_EQ(disk.files[c.where], saved);  // the same 22 bytes wherever they go
+            // What was written is what the next start reads.
+            EXPECT_EQ(readSettingsBytes(places, disk.access()), std::optional(saved));
+        }
+    }
+    // Without a known per-user folder a refusing program folder means nothing is saved.
+    FakeSettingsDisk disk;
+    disk.refused = {L"C:\\app"};
+    EXPECT_FALSE(writeSettingsBytes({places.besideProgram, L"", L""}, disk.access(), encodeSettings(options)));
+    EXPECT_EQ(disk.writes, std::vector<std::wstring>{places.besideProgram});
+}
+
+TEST(SettingsFilePlaces, AFileBesideTheProgramKeepsPriorityForReading) {
+    const std::vector<std::uint8_t> beside = file({1, 0, 7, 0, 0, 1, 0, 1}), user = bytesOf(JoinOptions{});
+    struct Case {
+        const char* name;
+        bool hasBeside;
+        bool hasUser;
+        std::optional<std::vector<std::uint8_t>> expected;
+    } cases[] = {
+        {"both", true, true, beside},
+        {"only beside the program", true, false, beside},
+        {"only in the user's folder", false, true, user},
+        {"neither", false, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSettingsDisk disk;
+        if (c.hasBeside) disk.files[places.besideProgram] = beside;
+        if (c.hasUser) disk.files[places.inUserFolder] = user;
+        EXPECT_EQ(readSettingsBytes(places, disk.access()), c.expected);
+    }
+    // A short file beside the program still counts: it leaves the defaults, the per-user copy unread.
+    FakeSettingsDisk disk;
+    disk.files[places.besideProgram] = file({1, 0});
+    disk.files[places.inUserFolder] = user;
+    EXPECT_EQ(readSettingsBytes(places, disk.access()), std::optional(file({1, 0})));
 }
 
 }  // namespace
