@@ -116,7 +116,8 @@ BlockRun passBlocks(Join& join, FileHandle from, bool write) {
     std::uint8_t* block = join.buffer.get();
     for (;;) {
         const std::int64_t got = files.read(from, block, JoinBlockSize);
-        if (got < 0) return BlockRun::ReadFailed;
+        // A read given up because the window closes is a stop, not a damaged part.
+        if (got < 0) return join.state.stopRequested ? BlockRun::Stopped : BlockRun::ReadFailed;
         if (got == 0) return join.state.stopRequested ? BlockRun::Stopped : BlockRun::Done;
         const auto length = static_cast<std::uint32_t>(got);
         advance(join, length);
