@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cwctype>
@@ -26,6 +27,8 @@ struct FaultPlan {
     std::wstring failOpenFor;           // opening this path fails
     std::wstring readErrorIn;           // reading this path fails...
     int readErrorAfterBlocks = 0;       // ...after this many good blocks
+    // Set as the read fails: a read the window gave up on as it closes, stuck until then.
+    std::atomic<bool>* stopBeforeReadError = nullptr;
     std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
     bool closeOutputFails = false;
     bool truncateFails = false;
@@ -80,7 +83,10 @@ FileOps faultyFiles() {
     ops.read = [](FileHandle file, void* buffer, std::uint32_t length) -> std::int64_t {
         const std::wstring& path = plan.openPaths[file];
         plan.pathsRead.insert(path);
-        if (path == plan.readErrorIn && plan.blocksRead[file]++ >= plan.readErrorAfterBlocks) return -1;
+        if (path == plan.readErrorIn && plan.blocksRead[file]++ >= plan.readErrorAfterBlocks) {
+            if (plan.stopBeforeReadError) *plan.stopBeforeReadError = true;
+            return -1;
+        }
         return readFileBlock(file, buffer, length);
     };
     ops.write = [](FileHandle file, const void* buffer, std::uint32_t length) -> std::int64_t {
@@ -552,6 +558,13 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
              plan.readErrorAfterBlocks = 2;
          },
          {L"status red timed: File read failed!"}},
+        {"a read given up as the window closes",
+         [](JoinTest& t) {
+             plan.readErrorIn = t.path("x.002");
+             plan.readErrorAfterBlocks = 2;
+             plan.stopBeforeReadError = &t.state.stopRequested;
+         },
+         {}},
         {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 7; },
          {L"status red timed: File write failed! Disk space low?"}},
         {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
