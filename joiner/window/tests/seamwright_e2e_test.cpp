@@ -828,6 +828,9 @@ TEST_F(Seamwright, StopAndCloseDuringAnAppendJoinLeaveTheFirstPartWhole) {
         ASSERT_EQ(rowCount(), 3);
         click(IDC_APPEND);
         ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        // Once the middle part is appended the join looks at no part any more but reads the pipe.
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle"); }))
+            << text(IDC_STATUS);
         ASSERT_TRUE(pipe.send("-block"));
         ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle-block"); }))
             << text(IDC_STATUS);
