@@ -281,7 +281,8 @@ TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnShaDigests) {
     write("SHA1SUMS", "SHA1 (x.001) = " + sha1Of(partA) + "\nSHA1 (x.002) = " + wrongSha1);
     window.options.appendToFirst = true;
     runJoin(state);
-    EXPECT_EQ(read("x.001"), joined);
+    // A part that does not match cuts the first part back to its own content.
+    EXPECT_EQ(read("x.001"), partA);
     EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Bad, Good}));
 }
 
