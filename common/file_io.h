@@ -19,6 +19,8 @@ FileHandle openFileForReading(const std::wstring& path);
 FileHandle openFileForReadWrite(const std::wstring& path);
 // Write access, others may read; creates the file or truncates an existing one.
 FileHandle createFileAlways(const std::wstring& path);
+// Write access, others may read; creates the file, and fails when anything exists under the path.
+FileHandle createFileNew(const std::wstring& path);
 // Bytes read (0 at the end of the file), or -1 on a read error.
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length);
 // Bytes written; fewer than length (or -1) means the write failed.
@@ -34,6 +36,9 @@ bool closeFile(FileHandle file);
 bool pathExists(const std::wstring& path);
 bool fileIdentityOf(const std::wstring& path, FileIdentity& identity);
 bool deleteFileAt(const std::wstring& path);
+// Gives the closed file at from the name to in one step, replacing a file of that name, and
+// returns once the change is on the disk.
+bool renameFileReplacing(const std::wstring& from, const std::wstring& to);
 
 inline bool sameFileIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.volume == b.volume && a.index == b.index;
@@ -44,6 +49,7 @@ struct FileOps {
     FileHandle (*openForReading)(const std::wstring&) = openFileForReading;
     FileHandle (*openForReadWrite)(const std::wstring&) = openFileForReadWrite;
     FileHandle (*createAlways)(const std::wstring&) = createFileAlways;
+    FileHandle (*createNew)(const std::wstring&) = createFileNew;
     std::int64_t (*read)(FileHandle, void*, std::uint32_t) = readFileBlock;
     std::int64_t (*write)(FileHandle, const void*, std::uint32_t) = writeFileBlock;
     bool (*seekToEnd)(FileHandle) = seekFileToEnd;
@@ -53,6 +59,7 @@ struct FileOps {
     bool (*exists)(const std::wstring&) = pathExists;
     bool (*identity)(const std::wstring&, FileIdentity&) = fileIdentityOf;
     bool (*remove)(const std::wstring&) = deleteFileAt;
+    bool (*renameReplacing)(const std::wstring&, const std::wstring&) = renameFileReplacing;
 };
 
 // The system's own file operations.

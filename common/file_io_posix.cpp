@@ -2,6 +2,7 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ FileHandle openFileForReadWrite(const std::wstring& path) { return openPath(path
 FileHandle createFileAlways(const std::wstring& path) {
     return openPath(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
+
+FileHandle createFileNew(const std::wstring& path) { return openPath(path, O_WRONLY | O_CREAT | O_EXCL); }
 
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length) {
     for (;;) {
@@ -95,6 +98,20 @@ bool fileIdentityOf(const std::wstring& path, FileIdentity& identity) {
 
 bool deleteFileAt(const std::wstring& path) {
     return !path.empty() && ::unlink(utf8FromWide(path).c_str()) == 0;
+}
+
+bool renameFileReplacing(const std::wstring& from, const std::wstring& to) {
+    if (from.empty() || to.empty()) return false;
+    if (::rename(utf8FromWide(from).c_str(), utf8FromWide(to).c_str()) != 0) return false;
+    // The new name is on the disk only once the folder is.
+    const std::size_t slash = to.find_last_of(L'/');
+    const std::string folder = slash == std::wstring::npos ? "." : utf8FromWide(slash == 0 ? L"/" : to.substr(0, slash));
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+    return true;
 }
 
 const FileOps& platformFileOps() {

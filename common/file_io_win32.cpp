@@ -28,6 +28,11 @@ FileHandle createFileAlways(const std::wstring& path) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+FileHandle createFileNew(const std::wstring& path) {
+    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length) {
     DWORD got = 0;
     if (!ReadFile(asHandle(file), buffer, length, &got, nullptr)) return -1;
@@ -86,6 +91,10 @@ bool fileIdentityOf(const std::wstring& path, FileIdentity& identity) {
 }
 
 bool deleteFileAt(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+
+bool renameFileReplacing(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 const FileOps& platformFileOps() {
     static const FileOps ops;

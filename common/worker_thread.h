@@ -1,5 +1,6 @@
 #pragma once
 // One background thread: CreateThread in the Windows build, std::thread natively.
+#include <cstdint>
 
 struct WorkerThread;
 
@@ -11,3 +12,8 @@ WorkerThread* startWorkerThread(WorkerEntry entry, void* argument);
 void waitForWorkerThread(WorkerThread* thread);
 // Forgets the thread without waiting; it runs on until it ends by itself.
 void releaseWorkerThread(WorkerThread* thread);
+// Asks a read or write the thread is blocked in to give up at once, so that the call fails
+// (CancelSynchronousIo); natively nothing, as no native caller waits for a blocked worker.
+void cancelWorkerThreadIo(WorkerThread* thread);
+// The calling thread sleeps this long: the pause between tries of an operation another program blocks.
+void pauseThisThread(std::uint32_t milliseconds);

@@ -1,6 +1,7 @@
 // Native side of the worker thread.
 #include "worker_thread.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -29,4 +30,10 @@ void releaseWorkerThread(WorkerThread* worker) {
     if (!worker) return;
     if (worker->thread.joinable()) worker->thread.detach();
     delete worker;
+}
+
+void cancelWorkerThreadIo(WorkerThread*) {}
+
+void pauseThisThread(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -47,3 +47,9 @@ void releaseWorkerThread(WorkerThread* worker) {
     CloseHandle(worker->handle);
     delete worker;
 }
+
+void cancelWorkerThreadIo(WorkerThread* worker) {
+    if (worker) CancelSynchronousIo(worker->handle);
+}
+
+void pauseThisThread(std::uint32_t milliseconds) { Sleep(milliseconds); }

@@ -122,6 +122,48 @@ TEST_F(FileIoTest, DeleteRemovesOnce) {
     EXPECT_FALSE(deleteFileAt(path("a.bin")));
 }
 
+TEST_F(FileIoTest, CreateNewRefusesAnythingThatExists) {
+    writeText("taken.bin", "keep");
+    fs::create_directories(folder / "folder");
+    struct Case {
+        const char* name;
+        bool creates;
+    } cases[] = {{"fresh.bin", true}, {"taken.bin", false}, {"folder", false}, {"no_such_folder/x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHandle file = createFileNew(path(c.name));
+        EXPECT_EQ(file != InvalidFile, c.creates);
+        if (file == InvalidFile) continue;
+        EXPECT_EQ(writeFileBlock(file, "new", 3), 3);
+        EXPECT_TRUE(closeFile(file));
+        EXPECT_EQ(readText(c.name), "new");
+    }
+    EXPECT_EQ(readText("taken.bin"), "keep");
+}
+
+TEST_F(FileIoTest, RenameReplacingGivesTheNameInOneStep) {
+    struct Case {
+        const char* name;
+        bool targetExists;
+        bool sourceExists;
+        bool renamed;
+    } cases[] = {
+        {"to a free name", false, true, true},
+        {"over an existing file", true, true, true},
+        {"a missing source leaves the target", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder / "from.bin");
+        fs::remove(folder / "to.bin");
+        if (c.targetExists) writeText("to.bin", "old target");
+        if (c.sourceExists) writeText("from.bin", "new");
+        EXPECT_EQ(renameFileReplacing(path("from.bin"), path("to.bin")), c.renamed);
+        EXPECT_FALSE(pathExists(path("from.bin")));
+        EXPECT_EQ(readText("to.bin"), c.renamed ? "new" : "old target");
+    }
+}
+
 TEST_F(FileIoTest, NonAsciiNamesRoundTrip) {
     std::wstring name = folder.wstring() + L"/\u00e9t\u00e9 \u4e2d.001";
     FileHandle file = createFileAlways(name);
@@ -137,6 +179,8 @@ TEST(FileOpsRecord, DefaultsAreThePlatformFunctions) {
     EXPECT_EQ(ops.write, &writeFileBlock);
     EXPECT_EQ(ops.remove, &deleteFileAt);
     EXPECT_EQ(ops.truncate, &truncateFileAt);
+    EXPECT_EQ(ops.createNew, &createFileNew);
+    EXPECT_EQ(ops.renameReplacing, &renameFileReplacing);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "join_engine.h"
 
-#include "hashes.h"
-#include "part_checksums.h"
+#include "block_consumer.h"
+#include "join_output.h"
 #include "prejoin_checks.h"
 
 #include <memory>
@@ -16,7 +16,9 @@ const wchar_t* const TextReadFailed = L"File read failed!";
 const wchar_t* const TextOutputIsPart = L"Output file is one of the parts to join!";
 const wchar_t* const TextFirstRepeated = L"The first file is in the list again as a later part!";
 const wchar_t* const TextNoMemory = L"Not enough memory to join!";
-const wchar_t* const TextFirstNotCutBack = L"First file could not be cut back to its old size!";
+const wchar_t* const TextFolderNotOpened = L"Output folder could not be opened!";
+const wchar_t* const TextOutputNotOpened = L"Output file could not be opened!";
+const wchar_t* const TextNotRecycled = L"Parts could not be moved to the Recycle Bin!";
 
 // An open file that is closed on every way out.
 struct OpenFile {
@@ -36,19 +38,7 @@ struct OpenFile {
     }
 };
 
-struct Hashes {
-    bool crcActive = false;
-    bool md5Active = false;
-    Crc32State crc = 0;
-    Md5Context md5{};
-
-    void feed(const std::uint8_t* bytes, std::uint32_t length) {
-        if (crcActive) crc32Update(crc, bytes, length);
-        if (md5Active) md5Update(md5, bytes, length);
-    }
-};
-
-void fail(JoinState& state, const wchar_t* text) { state.window.showStatus(text, StatusRed, true); }
+void fail(JoinState& state, const std::wstring& text) { state.window.showStatus(text, StatusRed, true); }
 
 std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -74,29 +64,6 @@ bool isAmongParts(const JoinState& state, const std::wstring& target, const Part
     return false;
 }
 
-// An append that ends by a stop or a failure cuts the first file back to its length before the
-// join: kept, the appended bytes no longer match its set, and joining the list again repeats them.
-struct AppendUndo {
-    JoinState& state;
-    OpenFile& output;
-    const std::wstring& path;
-    std::int64_t length = -1;  // none: nothing to cut back (not appending yet, or the join succeeded)
-
-    AppendUndo(JoinState& join, OpenFile& file, const std::wstring& firstPath)
-        : state(join), output(file), path(firstPath) {}
-    AppendUndo(const AppendUndo&) = delete;
-    AppendUndo& operator=(const AppendUndo&) = delete;
-    ~AppendUndo() {
-        if (length < 0) return;
-        const FileOps& files = *state.files;
-        // A close that reported a lost write has already given up the handle.
-        if (!output.valid()) output.handle = files.openForReadWrite(path);
-        if (!output.valid() || !files.truncate(output.handle, static_cast<std::uint64_t>(length))) {
-            fail(state, TextFirstNotCutBack);
-        }
-    }
-};
-
 // Checksum results belong to the entries the window reads, so they change on its thread.
 void onWindowThread(JoinWindowOps& window, const std::function<void()>& operation) {
     if (window.runOnWindowThread) {
@@ -106,15 +73,260 @@ void onWindowThread(JoinWindowOps& window, const std::function<void()>& operatio
     }
 }
 
-// The checksum files next to the first part; a listed output CRC-32 is computed even when the
-// window shows none.
-PartChecksums lookUpChecksums(const JoinState& state, const std::wstring& outputPath, bool append, Hashes& hashes) {
-    PartChecksums checks = findPartChecksums(*state.parts, outputPath, append, hashes.md5Active, state.checksumSource);
-    if (outputCrcListed(checks) && !hashes.crcActive) {
-        hashes.crcActive = true;
-        hashes.crc = crc32Begin();
+// How far the join has come, in thousandths of the bytes it reads.
+struct Progress {
+    std::uint64_t total = 0;
+    std::uint64_t done = 0;
+    std::uint32_t lastPermille = 0;
+};
+
+// What one join works with from the opening of its output to its end.
+struct Join {
+    JoinState& state;
+    PartList& parts;
+    JoinOutput output;
+    BlockConsumer consumer;
+    Progress progress;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    PartNode* firstToRead = nullptr;
+
+    explicit Join(JoinState& join) : state(join), parts(*join.parts), output(join) {}
+};
+
+// An unknown size is no number; counting it would wrap the total round.
+std::uint64_t countedSize(const PartEntry& entry) { return entry.size == SizeUnknown ? 0 : entry.size; }
+
+void advance(Join& join, std::uint64_t bytes) {
+    Progress& progress = join.progress;
+    progress.done += bytes;
+    if (progress.total == 0) return;
+    const auto permille = static_cast<std::uint32_t>(progress.done * 1000 / progress.total);
+    if (permille == progress.lastPermille) return;
+    progress.lastPermille = permille;
+    join.state.window.setProgress(permille);
+    join.state.window.setTaskbarValue(permille);
+}
+
+enum class BlockRun { Done, Stopped, ReadFailed, WriteFailed };
+
+// Every block of a file through the consumer and, when asked, into the output. Stop is looked at
+// after each read: the block read when it came is neither watched nor written.
+BlockRun passBlocks(Join& join, FileHandle from, bool write) {
+    const FileOps& files = *join.state.files;
+    std::uint8_t* block = join.buffer.get();
+    for (;;) {
+        const std::int64_t got = files.read(from, block, JoinBlockSize);
+        // A read given up because the window closes is a stop, not a damaged part.
+        if (got < 0) return join.state.stopRequested ? BlockRun::Stopped : BlockRun::ReadFailed;
+        if (got == 0) return join.state.stopRequested ? BlockRun::Stopped : BlockRun::Done;
+        const auto length = static_cast<std::uint32_t>(got);
+        advance(join, length);
+        if (join.state.stopRequested) return BlockRun::Stopped;
+        consumeBlock(join.consumer, block, length);
+        if (write && !writeOutput(join.output, block, length)) return BlockRun::WriteFailed;
     }
-    return checks;
+}
+
+// False, after telling the user, when a run of blocks ended the join. The output is undone as the
+// Join record goes.
+bool runCompleted(Join& join, BlockRun run, PartEntry& entry) {
+    switch (run) {
+    case BlockRun::Done:
+        return true;
+    case BlockRun::Stopped:
+        join.state.window.resetStatus();
+        return false;
+    case BlockRun::ReadFailed:
+        fail(join.state, TextReadFailed);
+        entry.status = PartStatus::CannotOpenForReading;
+        return false;
+    case BlockRun::WriteFailed:
+        fail(join.state, TextWriteFailed);
+        return false;
+    }
+    return false;
+}
+
+// The options of the join's start, earlier results forgotten, the pre-join checks asked.
+bool prepareJoin(JoinState& state, JoinOptions& atStart) {
+    JoinWindowOps& window = state.window;
+    PartList& parts = *state.parts;
+    atStart = window.readOptions();
+    if (hasChecksumResults(parts)) onWindowThread(window, [&] { clearChecksumResults(parts); });
+    if (atStart.testMissingParts || atStart.testPartSizes) {
+        if (!runPreJoinChecks(parts, atStart.testMissingParts, atStart.testPartSizes, window)) {
+            window.resetStatus();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first part itself, opened to append to.
+bool openFirstPart(Join& join) {
+    PartEntry& first = join.parts.first->entry;
+    // Reading a part while appending to the same file would never reach its end.
+    if (isAmongParts(join.state, first.path, join.parts.first->next)) {
+        fail(join.state, TextFirstRepeated);
+        return false;
+    }
+    if (!openAppendOutput(join.output, first)) {
+        fail(join.state, TextCannotOpen);
+        first.status = PartStatus::CannotOpenForWriting;
+        return false;
+    }
+    join.firstToRead = join.parts.first->next;
+    return true;
+}
+
+// A new output under the name in the output path field, written under a temporary name until it is complete.
+bool openNewFile(Join& join) {
+    JoinState& state = join.state;
+    const std::wstring outputPath = state.window.readOutputPath();
+    if (outputPath.empty()) {
+        fail(state, L"Save As file path not specified!");
+        return false;
+    }
+    // Replacing the output would take that part away before it is read.
+    if (isAmongParts(state, outputPath, join.parts.first)) {
+        fail(state, TextOutputIsPart);
+        return false;
+    }
+    if (state.files->exists(outputPath)) {
+        const int answer = state.window.messageBox(L"Output file already exists. Do you wish to overwrite file?",
+                                                   L"File Already Exists",
+                                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2, true);
+        if (answer != BoxAnswerYes) {
+            state.window.setStatusText(L"Ready");
+            return false;
+        }
+        if (!outputReplaceable(state, outputPath)) {
+            fail(state, TextCannotCreate);
+            return false;
+        }
+    }
+    if (!openNewOutput(join.output, outputPath)) {
+        fail(state, TextCannotCreate);
+        return false;
+    }
+    join.firstToRead = join.parts.first;
+    return true;
+}
+
+// The bytes to read: the parts to copy, and the first part when it is read again.
+void startProgress(Join& join) {
+    join.state.window.setTaskbarValue(0);
+    if (join.output.append && watchesPart(join.consumer, 0)) join.progress.total += countedSize(join.parts.first->entry);
+    for (const PartNode* node = join.firstToRead; node; node = node->next) {
+        join.progress.total += countedSize(node->entry);
+    }
+}
+
+// Appending: the hashes cover the whole output, and a listed first part is checked, so its own
+// content passes through the consumer first. Then the position goes to its end.
+bool readFirstPartAgain(Join& join) {
+    PartEntry& first = join.parts.first->entry;
+    if (watchesPart(join.consumer, 0)) {
+        beginPart(join.consumer, 0);
+        const BlockRun run = passBlocks(join, join.output.handle, false);
+        endPart(join.consumer);
+        if (!runCompleted(join, run, first)) return false;
+    }
+    // Without the end position the parts would overwrite the first file's own content.
+    if (!seekToAppendPoint(join.output)) {
+        fail(join.state, TextCannotOpen);
+        first.status = PartStatus::CannotOpenForWriting;
+        return false;
+    }
+    return true;
+}
+
+bool copyParts(Join& join) {
+    const FileOps& files = *join.state.files;
+    std::size_t position = join.output.append ? 1 : 0;
+    for (PartNode* node = join.firstToRead; node; node = node->next, ++position) {
+        PartEntry& entry = node->entry;
+        OpenFile part(files, files.openForReading(entry.path));
+        if (!part.valid()) {
+            fail(join.state, TextCannotOpen);
+            entry.status = PartStatus::CannotOpenForReading;
+            return false;
+        }
+        beginPart(join.consumer, position);
+        const BlockRun run = passBlocks(join, part.handle, true);
+        endPart(join.consumer);
+        if (!runCompleted(join, run, entry)) return false;
+    }
+    return true;
+}
+
+// The output takes its place: closed, and a new output given its name.
+bool finishOutput(Join& join) {
+    switch (completeOutput(join.output)) {
+    case OutputEnd::Complete:
+        join.state.inAfterJoinActions = true;
+        return true;
+    case OutputEnd::WriteLost:
+        fail(join.state, TextWriteFailed);
+        return false;
+    case OutputEnd::NameNotTaken:
+        fail(join.state, TextCannotCreate);
+        return false;
+    }
+    return false;
+}
+
+// An appended part that does not match its checksum: the first part goes back to what it was, so
+// that the list joins again once the part is replaced, and the first part's own checksum holds.
+void undoAppend(Join& join, const ChecksumVerdict& verdict) {
+    const bool restored = abandonOutput(join.output);
+    onWindowThread(join.state.window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    if (restored) {
+        fail(join.state, verdict.firstBad + L" does not match its checksum! First file restored.");
+    }
+}
+
+// Hash texts, checksum results and the status line of a complete join.
+void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool clearList) {
+    JoinWindowOps& window = join.state.window;
+    if (join.consumer.crcShown) window.setCrcText(widen(whole.crc));
+    if (join.consumer.md5Active) window.setMd5Text(widen(whole.md5));
+    if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    if (verdict.checked) {
+        window.showStatus(checksumStatusText(verdict), verdict.allMatch ? StatusBlue : StatusRed, true);
+    } else {
+        window.showStatus(L"Files joined successfully!", StatusBlue, clearList);
+    }
+}
+
+// Open folder, open file, delete parts, clear the list. True when every shell call did its work;
+// a refused or failed one is shown in red.
+bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
+    JoinState& state = join.state;
+    JoinWindowOps& window = state.window;
+    const std::wstring& outputPath = join.output.path;
+    bool shellCallsDone = true;
+    auto shellCall = [&](bool done, const wchar_t* failure) {
+        if (done) return;
+        fail(state, failure);
+        shellCallsDone = false;
+    };
+    if (afterCopy.openFolderWhenDone) {
+        shellCall(window.shellOpen(L"explorer", folderSelectParameters(outputPath)), TextFolderNotOpened);
+    }
+    if (afterCopy.openOutputWhenDone) shellCall(window.shellOpen(outputPath, L""), TextOutputNotOpened);
+    const PartList& parts = join.parts;
+    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
+        const bool append = join.output.append;
+        const PartNode* firstRead = append ? parts.first->next : parts.first;
+        if (afterCopy.useRecycleBin) {
+            if (firstRead) shellCall(window.recycleFiles(nulSeparatedPaths(parts, append)), TextNotRecycled);
+        } else {
+            for (const PartNode* node = firstRead; node; node = node->next) state.files->remove(node->entry.path);
+        }
+    }
+    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
+    return shellCallsDone;
 }
 
 }  // namespace
@@ -134,198 +346,43 @@ std::wstring nulSeparatedPaths(const PartList& parts, bool skipFirst) {
 }
 
 bool runJoin(JoinState& state) {
-    JoinWindowOps& window = state.window;
-    const FileOps& files = *state.files;
-    PartList& parts = *state.parts;
-    if (!parts.first) return false;
-
-    const JoinOptions atStart = window.readOptions();
-    const bool append = atStart.appendToFirst;
-    const bool closeWhenDone = atStart.exitWhenDone;
-    if (hasChecksumResults(parts)) onWindowThread(window, [&] { clearChecksumResults(parts); });
-
-    if (atStart.testMissingParts || atStart.testPartSizes) {
-        if (!runPreJoinChecks(parts, atStart.testMissingParts, atStart.testPartSizes, window)) {
-            window.resetStatus();
-            return false;
-        }
+    if (!state.parts->first) return false;
+    JoinOptions atStart;
+    if (!prepareJoin(state, atStart)) return false;
+    // Closing the window during a question asks the join to stop before it opens anything.
+    if (state.stopRequested) {
+        state.window.resetStatus();
+        return false;
     }
-
-    Hashes hashes;
-    if (!atStart.exitWhenDone && !atStart.hashDisabled) {
-        hashes.crcActive = atStart.computeCrc32;
-        hashes.md5Active = atStart.computeMd5;
-    }
-    if (hashes.crcActive) hashes.crc = crc32Begin();
-    if (hashes.md5Active) md5Begin(hashes.md5);
-    const bool showCrc = hashes.crcActive;
-    PartChecksums checks;
-
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[JoinBlockSize]);
-    if (!buffer) {
+    const bool hashes = !atStart.exitWhenDone && !atStart.hashDisabled;
+    Join join(state);
+    join.consumer = blockConsumerFor(hashes && atStart.computeCrc32, hashes && atStart.computeMd5);
+    join.buffer.reset(new (std::nothrow) std::uint8_t[JoinBlockSize]);
+    if (!join.buffer) {
         fail(state, TextNoMemory);
         return false;
     }
 
-    std::wstring outputPath;
-    OpenFile output(files, InvalidFile);
-    AppendUndo undo(state, output, outputPath);
-    PartNode* firstToRead = nullptr;
-    if (append) {
-        PartEntry& first = parts.first->entry;
-        outputPath = first.path;
-        // Reading a part while appending to the same file would never reach its end.
-        if (isAmongParts(state, outputPath, parts.first->next)) {
-            fail(state, TextFirstRepeated);
-            return false;
-        }
-        output.handle = files.openForReadWrite(outputPath);
-        if (!output.valid()) {
-            fail(state, TextCannotOpen);
-            first.status = PartStatus::CannotOpenForWriting;
-            return false;
-        }
-        checks = lookUpChecksums(state, outputPath, true, hashes);
-        if (hashes.crcActive || hashes.md5Active || partListed(checks, 0)) {
-            beginPartChecksums(checks, 0);
-            for (;;) {
-                std::int64_t got = files.read(output.handle, buffer.get(), JoinBlockSize);
-                if (got < 0) {
-                    fail(state, TextReadFailed);
-                    first.status = PartStatus::CannotOpenForReading;
-                    return false;
-                }
-                if (got == 0) break;
-                hashes.feed(buffer.get(), static_cast<std::uint32_t>(got));
-                feedPartChecksums(checks, buffer.get(), static_cast<std::uint32_t>(got));
-            }
-            endPartChecksums(checks);
-        }
-        // Without the end position the parts would overwrite the first file's own content.
-        const std::int64_t firstLength = files.size(output.handle);
-        if (firstLength < 0 || !files.seekToEnd(output.handle)) {
-            fail(state, TextCannotOpen);
-            first.status = PartStatus::CannotOpenForWriting;
-            return false;
-        }
-        undo.length = firstLength;
-        firstToRead = parts.first->next;
-    } else {
-        outputPath = window.readOutputPath();
-        if (outputPath.empty()) {
-            fail(state, L"Save As file path not specified!");
-            return false;
-        }
-        // Creating the output would truncate that part before it is read.
-        if (isAmongParts(state, outputPath, parts.first)) {
-            fail(state, TextOutputIsPart);
-            return false;
-        }
-        if (files.exists(outputPath)) {
-            int answer = window.messageBox(L"Output file already exists. Do you wish to overwrite file?",
-                                           L"File Already Exists", BoxYesNo | BoxIconQuestion | BoxDefaultButton2,
-                                           true);
-            if (answer != BoxAnswerYes) {
-                window.setStatusText(L"Ready");
-                return false;
-            }
-        }
-        output.handle = files.createAlways(outputPath);
-        if (!output.valid()) {
-            fail(state, TextCannotCreate);
-            return false;
-        }
-        checks = lookUpChecksums(state, outputPath, false, hashes);
-        firstToRead = parts.first;
-    }
+    const bool append = atStart.appendToFirst;
+    if (!(append ? openFirstPart(join) : openNewFile(join))) return false;
+    watchListedChecksums(join.consumer, join.parts, join.output.path, append, state.checksumSource);
+    startProgress(join);
+    if (append && !readFirstPartAgain(join)) return false;
+    if (!copyParts(join)) return false;
 
-    window.setTaskbarValue(0);
-    std::uint64_t total = 0;
-    for (const PartNode* node = firstToRead; node; node = node->next) {
-        // An unknown size is no number; summing it would wrap the total round.
-        if (node->entry.size != SizeUnknown) total += node->entry.size;
-    }
-    std::uint64_t done = 0;
-    std::uint32_t lastPermille = 0;
-
-    std::size_t position = append ? 1 : 0;
-    for (PartNode* node = firstToRead; node; node = node->next) {
-        PartEntry& entry = node->entry;
-        beginPartChecksums(checks, position++);
-        OpenFile part(files, files.openForReading(entry.path));
-        if (!part.valid()) {
-            fail(state, TextCannotOpen);
-            entry.status = PartStatus::CannotOpenForReading;
-            return false;
-        }
-        for (;;) {
-            std::int64_t got = files.read(part.handle, buffer.get(), JoinBlockSize);
-            if (got < 0) {
-                fail(state, TextReadFailed);
-                entry.status = PartStatus::CannotOpenForReading;
-                return false;
-            }
-            if (got == 0) break;
-            done += static_cast<std::uint64_t>(got);
-            if (total != 0) {
-                std::uint32_t permille = static_cast<std::uint32_t>(done * 1000 / total);
-                if (permille != lastPermille) {
-                    lastPermille = permille;
-                    window.setProgress(permille);
-                    window.setTaskbarValue(permille);
-                }
-            }
-            if (state.stopRequested) break;
-            hashes.feed(buffer.get(), static_cast<std::uint32_t>(got));
-            feedPartChecksums(checks, buffer.get(), static_cast<std::uint32_t>(got));
-            if (files.write(output.handle, buffer.get(), static_cast<std::uint32_t>(got)) != got) {
-                fail(state, TextWriteFailed);
-                return false;
-            }
-        }
-        part.close();
-        endPartChecksums(checks);
-        if (state.stopRequested) break;
-    }
-
-    // A system that reports a delayed write error only when the file is closed has not written it all.
-    const bool outputComplete = output.close();
-    if (state.stopRequested) {
-        window.resetStatus();
-        return false;
-    }
-    if (!outputComplete) {
-        fail(state, TextWriteFailed);
-        return false;
-    }
-    undo.length = -1;
-
-    const std::string crcWhole = hashes.crcActive ? crc32Text(hashes.crc) : std::string();
-    const std::string md5Whole = hashes.md5Active ? md5FinalText(hashes.md5) : std::string();
-    if (showCrc) window.setCrcText(widen(crcWhole));
-    if (hashes.md5Active) window.setMd5Text(widen(md5Whole));
-    const ChecksumVerdict verdict = checksumVerdict(checks, parts, crcWhole, md5Whole);
-    if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(parts, checks); });
+    const WholeHashes whole = finishWhole(join.consumer);
+    const ChecksumVerdict verdict = checksumVerdict(join.consumer.checks, join.parts, whole.crc, whole.md5);
     // A damaged part stays on disk and in the list, and the window stays open to say which it is.
     const bool damaged = !verdict.allMatch;
-    const JoinOptions afterCopy = window.readOptions();
-    if (verdict.checked) {
-        window.showStatus(checksumStatusText(verdict), damaged ? StatusRed : StatusBlue, true);
-    } else {
-        window.showStatus(L"Files joined successfully!", StatusBlue, afterCopy.clearListAfterJoin);
+    if (append && damaged) {
+        undoAppend(join, verdict);
+        return false;
     }
-    if (afterCopy.openFolderWhenDone) window.shellOpen(L"explorer", folderSelectParameters(outputPath));
-    if (afterCopy.openOutputWhenDone) window.shellOpen(outputPath, L"");
-    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
-        const PartNode* firstRead = append ? parts.first->next : parts.first;
-        if (afterCopy.useRecycleBin) {
-            if (firstRead) window.recycleFiles(nulSeparatedPaths(parts, append));
-        } else {
-            for (const PartNode* node = firstRead; node; node = node->next) files.remove(node->entry.path);
-        }
-    }
-    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
-    return closeWhenDone && !damaged;
+    if (!finishOutput(join)) return false;
+    const JoinOptions afterCopy = state.window.readOptions();
+    reportJoin(join, whole, verdict, afterCopy.clearListAfterJoin);
+    const bool shellCallsDone = afterJoinActions(join, afterCopy, damaged);
+    return atStart.exitWhenDone && !damaged && shellCallsDone;
 }
 
 void joinThreadMain(void* argument) {
@@ -340,9 +397,10 @@ void joinThreadMain(void* argument) {
     state.joinEnding = true;
     window.redrawList();
     window.setTaskbarState(TaskbarState::NoProgress);
-    window.setControlsIdle(true);
     std::function<void()> close = window.closeWindow;
-    state.joinRunning = false;
+    // The window clears joinRunning on its own thread as it turns idle, so a Join pressed from then
+    // on starts the next join at once: this worker touches nothing of the state after it.
+    window.setControlsIdle(true);
     if (closeWindow) close();
 }
 
@@ -364,6 +422,8 @@ void startJoin(JoinState& state) {
     } else {
         state.stopRequested = false;
         state.joinEnding = false;
+        state.inAfterJoinActions = false;
+        state.firstPartNotRestored = false;
         state.joinRunning = true;
         state.workerThread = state.startThread(joinThreadMain, &state);
         if (state.workerThread) return;
@@ -376,4 +436,14 @@ void startJoin(JoinState& state) {
 void releaseJoinThread(JoinState& state) {
     releaseWorkerThread(state.workerThread);
     state.workerThread = nullptr;
+}
+
+ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs) {
+    // A stop takes effect within one block; a worker still busy after this is stuck in a read or a
+    // write (a network drive, a pipe), and after the second bound it is not coming back.
+    constexpr std::uint32_t StopWaitMs = 3000;
+    constexpr std::uint32_t GiveUpMs = 8000;
+    if (!state.joinRunning) return state.firstPartNotRestored ? ClosingStep::KeepOpen : ClosingStep::Close;
+    if (state.inAfterJoinActions || elapsedMs < StopWaitMs) return ClosingStep::Wait;
+    return elapsedMs < GiveUpMs ? ClosingStep::CancelBlockedIo : ClosingStep::GiveUp;
 }

@@ -21,6 +21,8 @@ struct JoinState {
     // Where a file system gives no file index, the full paths tell whether two paths are one file.
     std::wstring (*fullPath)(const std::wstring&) = fullPathPlatform;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
+    // The pause between tries of a file operation that another program may block for a moment.
+    void (*pause)(std::uint32_t milliseconds) = pauseThisThread;
     // Where the checksum files next to the first part are listed and read from.
     ChecksumSource checksumSource = platformChecksumSource();
     std::atomic<bool> joinRunning{false};
@@ -28,6 +30,11 @@ struct JoinState {
     // Set by the worker once its join is over and it is putting the window back: a Stop then has
     // nothing to stop, and must not undo the taskbar state the worker has just reset.
     std::atomic<bool> joinEnding{false};
+    // Set by the worker once the output is complete: what follows (the shell calls, deleting the
+    // parts) is never cut off half way, not even by closing the window.
+    std::atomic<bool> inAfterJoinActions{false};
+    // Set by the worker when the first part it appended to could not be cut back.
+    std::atomic<bool> firstPartNotRestored{false};
     WorkerThread* workerThread = nullptr;
 };
 
@@ -39,6 +46,16 @@ void joinThreadMain(void* state);
 bool runJoin(JoinState& state);
 // At program exit: forgets the worker without waiting for it.
 void releaseJoinThread(JoinState& state);
+
+// Closing the window during a join stops it as Stop does, then waits for the worker to clean up.
+enum class ClosingStep {
+    Close,            // the join is over
+    KeepOpen,         // over, but the first part could not be cut back: the window stays to say so
+    Wait,             // the worker is still at work (in its after-join actions, for as long as they take)
+    CancelBlockedIo,  // the worker has not stopped: a read or write it is stuck in is to give up
+    GiveUp,           // the worker does not end; the program ends without it
+};
+ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs);
 
 // Parameters for the folder window that opens on the output with the output selected. The path is
 // quoted so that a comma in it cannot add switches.

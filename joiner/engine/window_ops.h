@@ -34,6 +34,8 @@ struct JoinWindowOps {
     std::function<void()> resetStatus;
     // Sets the status text only; colour and any running timeout stay.
     std::function<void(const std::wstring& text)> setStatusText;
+    // With idle true it also clears the join's joinRunning, on the window's thread: the last thing
+    // a join asks of the window.
     std::function<void(bool idle)> setControlsIdle;
     std::function<void(std::uint32_t permille)> setProgress;
     std::function<void(const std::wstring& text)> setCrcText;
@@ -49,11 +51,13 @@ struct JoinWindowOps {
     // A message box owned by the main window (ownedByMain) or without owner; returns the answer.
     std::function<int(const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool ownedByMain)>
         messageBox;
-    // ShellExecuteW (main window, default verb, file, parameters or none, no folder, SW_SHOWNORMAL).
-    std::function<void(const std::wstring& file, const std::wstring& parameters)> shellOpen;
+    // ShellExecuteExW (main window, default verb, file, parameters or none, no folder, SW_SHOWNORMAL),
+    // waiting for the launch; false when it was refused or failed (the join then says so).
+    std::function<bool(const std::wstring& file, const std::wstring& parameters)> shellOpen;
     // One SHFileOperationW FO_DELETE request, no owner, FOF_ALLOWUNDO | FOF_NOCONFIRMATION |
-    // FOF_WANTNUKEWARNING; the paths each end with a NUL and one more NUL follows the last.
-    std::function<void(const std::wstring& nulSeparatedPaths)> recycleFiles;
+    // FOF_WANTNUKEWARNING; the paths each end with a NUL and one more NUL follows the last. False
+    // when it was refused, failed or not carried out to its end.
+    std::function<bool(const std::wstring& nulSeparatedPaths)> recycleFiles;
     // Runs an operation on the window's thread and returns when it is done (none: runs it at once).
     std::function<void(const std::function<void()>& operation)> runOnWindowThread;
 };

@@ -31,8 +31,6 @@ WNDPROC replaceProc(HWND link) {
     return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
 }
 
-void openLink(const wchar_t* target) { shellExecute(joinerWindow.hwnd, target); }
-
 INT_PTR CALLBACK aboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
@@ -47,10 +45,10 @@ INT_PTR CALLBACK aboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             EndDialog(hwnd, 0);
             return TRUE;
         case IDC_WEB_LINK:
-            openLink(productWebPage);
+            openLink(joinerWindow, productWebPage);
             return TRUE;
         case IDC_MAIL_LINK:
-            openLink(supportMailLink);
+            openLink(joinerWindow, supportMailLink);
             return TRUE;
         }
         return FALSE;

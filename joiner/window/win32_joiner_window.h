@@ -40,6 +40,7 @@ struct JoinerWindow {
     // The worker's hand-off: the operation it waits on, and the event set when it has run.
     std::atomic<const std::function<void()>*> queuedOperation{nullptr};
     HANDLE operationDone = nullptr;
+    bool closing = false;  // the window waits for a stopped join before it closes
 
     // Tooltip tracking over the list view.
     bool tracking = false;
@@ -73,10 +74,12 @@ void runOnWindowThread(JoinerWindow& window, const std::function<void()>& operat
 // For the dialog procedure: true when message is the hand-off's, after running what was queued.
 bool runQueuedOperation(JoinerWindow& window, UINT message);
 
-// Shell calls (win32_shell_calls.cpp): false, and nothing done, inside a message sent from
-// another thread.
+// Shell calls (win32_shell_calls.cpp): false when refused (nothing done inside a message sent
+// from another thread) or failed.
 bool shellExecute(HWND owner, const std::wstring& file, const std::wstring& parameters = {});
 bool recycleToBin(const std::wstring& nulSeparatedPaths);
+// A web page or the mail link, with a red status line when the shell does not open it.
+void openLink(JoinerWindow& window, const wchar_t* target);
 
 // Main dialog (win32_main_dialog.cpp).
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -85,6 +88,7 @@ INT_PTR onCommand(JoinerWindow& window, int id);
 // Runs one of the list commands on the list view and the part list.
 INT_PTR onListCommand(JoinerWindow& window, void (*command)(ListWindow& list));
 void handleShortcut(JoinerWindow& window, WPARAM virtualKey);
+// Closing (win32_closing.cpp): during a join, asks, stops it and waits for the worker to clean up.
 INT_PTR onClose(JoinerWindow& window);
 INT_PTR onDestroy(JoinerWindow& window);
 void showStatus(JoinerWindow& window, const std::wstring& text, COLORREF colour, bool timed);

@@ -29,8 +29,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    // A join still running uses the part list and the window object: the process ends here,
-    // after the settings file was written, instead of destroying them under the worker.
+    // A worker that did not end when closing stopped it (stuck in a read that nothing ends) still
+    // uses the part list and the window object: the process ends here, after the settings file
+    // was written, instead of destroying them under the worker.
     if (window.join.joinRunning) TerminateProcess(GetCurrentProcess(), 0);
     return 0;
 }

@@ -44,8 +44,6 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
     return FALSE;
 }
 
-void openPage(JoinerWindow& window, const wchar_t* page) { shellExecute(window.hwnd, page); }
-
 std::wstring textOf(HWND control) {
     const int length = GetWindowTextLengthW(control);
     if (length <= 0) return {};
@@ -189,10 +187,10 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         startJoin(window.join);
         return TRUE;
     case IDM_ONLINE_HELP:
-        openPage(window, productHelpPage);
+        openLink(window, productHelpPage);
         return TRUE;
     case IDM_WEBPAGE:
-        openPage(window, productWebPage);
+        openLink(window, productWebPage);
         return TRUE;
     case IDM_ABOUT:
         showAbout(window);
@@ -229,18 +227,6 @@ void handleShortcut(JoinerWindow& window, WPARAM virtualKey) {
     if (shortcut.kind == ShortcutKind::Command) onCommand(window, shortcut.command);
 }
 
-INT_PTR onClose(JoinerWindow& window) {
-    if (window.join.workerThread && window.join.joinRunning) {
-        const int answer = MessageBoxW(window.hwnd,
-                                       L"Join operation is in progress, do you really wish to exit (not recommended)?",
-                                       L"Join operation is in progress!", MB_YESNOCANCEL | MB_ICONWARNING);
-        if (answer != IDYES) return TRUE;
-        releaseJoinThread(window.join);
-    }
-    DestroyWindow(window.hwnd);
-    return TRUE;
-}
-
 INT_PTR onDestroy(JoinerWindow& window) {
     saveJoinOptions(window);
     PostQuitMessage(0);
@@ -259,6 +245,10 @@ void resetStatus(JoinerWindow& window) {
 
 void endPinnedStatus(JoinerWindow& window) {
     if (window.status.pinned) resetStatus(window);
+}
+
+void openLink(JoinerWindow& window, const wchar_t* target) {
+    if (!shellExecute(window.hwnd, target)) showStatus(window, L"Link could not be opened!", StatusRed, true);
 }
 
 JoinWindowOps joinWindowOps(JoinerWindow& window) {
@@ -331,9 +321,9 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
     };
     // The worker makes the shell calls itself: the window's thread would be inside our sent message.
     ops.shellOpen = [w](const std::wstring& file, const std::wstring& parameters) {
-        shellExecute(w->hwnd, file, parameters);
+        return shellExecute(w->hwnd, file, parameters);
     };
-    ops.recycleFiles = [](const std::wstring& paths) { recycleToBin(paths); };
+    ops.recycleFiles = [](const std::wstring& paths) { return recycleToBin(paths); };
     ops.runOnWindowThread = [w](const std::function<void()>& operation) { runOnWindowThread(*w, operation); };
     return ops;
 }

@@ -24,9 +24,16 @@ struct ShellCallApartment {
 bool shellExecute(HWND owner, const std::wstring& file, const std::wstring& parameters) {
     if (InSendMessage()) return false;
     const ShellCallApartment com;
-    ShellExecuteW(owner, nullptr, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
-                  SW_SHOWNORMAL);
-    return true;
+    SHELLEXECUTEINFOW launch{};
+    launch.cbSize = sizeof(launch);
+    // The caller may end its thread, leave COM or end the program right after, which can lose a
+    // launch still under way: the call returns once it is done. Failures are the caller's to show.
+    launch.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    launch.hwnd = owner;
+    launch.lpFile = file.c_str();
+    launch.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    launch.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&launch) != FALSE;
 }
 
 bool recycleToBin(const std::wstring& nulSeparatedPaths) {
@@ -36,6 +43,5 @@ bool recycleToBin(const std::wstring& nulSeparatedPaths) {
     operation.wFunc = FO_DELETE;
     operation.pFrom = nulSeparatedPaths.c_str();
     operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_WANTNUKEWARNING;
-    SHFileOperationW(&operation);
-    return true;
+    return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
 }

@@ -121,8 +121,8 @@ void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5,
     w.removeAllForced = [] {};
     w.closeWindow = [] {};
     w.messageBox = [](const std::wstring&, const std::wstring&, std::uint32_t, bool) { return BoxAnswerYes; };
-    w.shellOpen = [](const std::wstring&, const std::wstring&) {};
-    w.recycleFiles = [](const std::wstring&) {};
+    w.shellOpen = [](const std::wstring&, const std::wstring&) { return true; };
+    w.recycleFiles = [](const std::wstring&) { return true; };
     runJoin(state);
 }
 

@@ -237,14 +237,43 @@ TEST_F(JoinChecksums, ADamagedPartKeepsPartsListAndWindow) {
     EXPECT_FALSE(fs::exists(folder / "x.001"));
 }
 
-TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnContent) {
-    write("x.sfv", "x.001 " + crcOf(partA) + "\nx.002 " + crcOf(partB) + "\nx.003 " + wrong);
-    window.options.appendToFirst = true;
-    runJoin(state);
-    EXPECT_EQ(read("x.001"), joined);
-    EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Good, Bad}));
-    EXPECT_EQ(window.callsStartingWith(L"status"),
-              std::vector<std::wstring>{L"status red timed: Files joined, but x.003 does not match its checksum!"});
+// Appending, a part that does not match cuts the first part back to what it was: the user replaces
+// the part and joins the list again, and the first part's own checksum still holds.
+TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnContentAndRestoresItOnAMismatch) {
+    struct Case {
+        const char* name;
+        std::string sfv;
+        std::vector<PartStatus> statuses;
+        std::wstring statusLine;
+        std::string firstAfter;
+    };
+    const std::string good = "x.001 " + crcOf(partA) + "\nx.002 " + crcOf(partB);
+    const std::vector<Case> cases = {
+        {"a later part damaged", good + "\nx.003 " + wrong, {Good, Good, Bad},
+         L"status red timed: x.003 does not match its checksum! First file restored.", partA},
+        {"the first part itself damaged", "x.001 " + wrong + "\nx.003 " + crcOf(partC), {Bad, Ok, Good},
+         L"status red timed: x.001 does not match its checksum! First file restored.", partA},
+        {"every part matches", good + "\nx.003 " + crcOf(partC), {Good, Good, Good},
+         L"status blue timed: Files joined successfully! Checksums match.", joined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write("x.sfv", c.sfv);
+        window.options.appendToFirst = true;
+        window.options.hashDisabled = false;
+        window.options.computeCrc32 = true;
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        runJoin(state);
+        EXPECT_TRUE(read("x.001") == c.firstAfter);
+        EXPECT_EQ(statuses(), c.statuses);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        // The CRC box describes the file under the output's name only when the join stands.
+        EXPECT_EQ(window.crcText, c.firstAfter == joined ? wide(crcOf(joined)) : L"");
+        EXPECT_EQ(fs::exists(folder / "x.002"), c.firstAfter != joined);
+    }
 }
 
 TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnShaDigests) {
@@ -252,7 +281,8 @@ TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnShaDigests) {
     write("SHA1SUMS", "SHA1 (x.001) = " + sha1Of(partA) + "\nSHA1 (x.002) = " + wrongSha1);
     window.options.appendToFirst = true;
     runJoin(state);
-    EXPECT_EQ(read("x.001"), joined);
+    // A part that does not match cuts the first part back to its own content.
+    EXPECT_EQ(read("x.001"), partA);
     EXPECT_EQ(statuses(), (std::vector<PartStatus>{Good, Bad, Good}));
 }
 

@@ -1,15 +1,22 @@
 #include "join_engine.h"
 
 #include "hashes.h"
+#include "join_output.h"
 #include "recording_window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -20,11 +27,21 @@ struct FaultPlan {
     std::wstring failOpenFor;           // opening this path fails
     std::wstring readErrorIn;           // reading this path fails...
     int readErrorAfterBlocks = 0;       // ...after this many good blocks
+    // Set as the read fails: a read the window gave up on as it closes, stuck until then.
+    std::atomic<bool>* stopBeforeReadError = nullptr;
     std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
     bool closeOutputFails = false;
     bool truncateFails = false;
+    // Another program holds a file for a moment after it is closed, as happens on Windows: this
+    // many opens for writing after the first, and renames, are refused (-1: all of them).
+    int reopenRefusals = 0;
+    int renameRefusals = 0;
+    int writeOpens = 0;
+    int pauses = 0;
     std::map<FileHandle, std::wstring> openPaths;
     std::map<FileHandle, int> blocksRead;
+    std::set<std::wstring> pathsRead;
+    std::set<FileHandle> writtenTo;
     FileHandle output = InvalidFile;
     std::int64_t written = 0;
     std::vector<std::wstring> removed;
@@ -44,16 +61,30 @@ FileOps faultyFiles() {
     };
     ops.openForReadWrite = [](const std::wstring& path) {
         if (path == plan.failOpenFor) return InvalidFile;
+        if (plan.writeOpens++ > 0 && plan.reopenRefusals != 0) {
+            if (plan.reopenRefusals > 0) --plan.reopenRefusals;
+            return InvalidFile;
+        }
         plan.output = trackOpen(path, openFileForReadWrite(path));
         return plan.output;
     };
-    ops.createAlways = [](const std::wstring& path) {
+    ops.createNew = [](const std::wstring& path) {
         if (path == plan.failOpenFor) return InvalidFile;
-        plan.output = trackOpen(path, createFileAlways(path));
+        plan.output = trackOpen(path, createFileNew(path));
         return plan.output;
     };
+    ops.renameReplacing = [](const std::wstring& from, const std::wstring& to) {
+        if (plan.renameRefusals != 0) {
+            if (plan.renameRefusals > 0) --plan.renameRefusals;
+            return false;
+        }
+        return renameFileReplacing(from, to);
+    };
     ops.read = [](FileHandle file, void* buffer, std::uint32_t length) -> std::int64_t {
-        if (plan.openPaths[file] == plan.readErrorIn && plan.blocksRead[file]++ >= plan.readErrorAfterBlocks) {
+        const std::wstring& path = plan.openPaths[file];
+        plan.pathsRead.insert(path);
+        if (path == plan.readErrorIn && plan.blocksRead[file]++ >= plan.readErrorAfterBlocks) {
+            if (plan.stopBeforeReadError) *plan.stopBeforeReadError = true;
             return -1;
         }
         return readFileBlock(file, buffer, length);
@@ -62,13 +93,16 @@ FileOps faultyFiles() {
         if (plan.writeLimit >= 0 && plan.written + length > plan.writeLimit) {
             length = static_cast<std::uint32_t>(plan.writeLimit - plan.written);  // a full disk takes what fits
         }
+        plan.writtenTo.insert(file);
         std::int64_t put = writeFileBlock(file, buffer, length);
         if (put > 0) plan.written += put;
         return put;
     };
+    // The close that reports a lost write is that of the handle the join wrote through.
     ops.close = [](FileHandle file) {
-        bool ok = closeFile(file);
-        return file == plan.output && plan.closeOutputFails ? false : ok;
+        const bool wroteThrough = plan.writtenTo.erase(file) > 0;
+        const bool ok = closeFile(file);
+        return wroteThrough && plan.closeOutputFails ? false : ok;
     };
     ops.truncate = [](FileHandle file, std::uint64_t length) {
         return !plan.truncateFails && truncateFileAt(file, length);
@@ -110,6 +144,7 @@ public:
         state.parts = &parts;
         state.window = recordingOps(window);
         state.files = &files;
+        state.pause = [](std::uint32_t) { ++plan.pauses; };
     }
     void TearDown() override {
         if (state.workerThread) waitForWorkerThread(state.workerThread);
@@ -118,6 +153,15 @@ public:
     }
 
     std::wstring path(const std::string& name) const { return (folder / name).wstring(); }
+    // Files whose names end in ".partial": a join's temporary output left behind.
+    std::vector<std::string> partialFiles() const {
+        std::vector<std::string> found;
+        for (const auto& item : fs::directory_iterator(folder)) {
+            const std::string name = item.path().filename().string();
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) found.push_back(name);
+        }
+        return found;
+    }
 
     void writeFile(const std::string& name, const std::string& content) {
         std::ofstream(folder / name, std::ios::binary) << content;
@@ -169,76 +213,128 @@ TEST_F(JoinTest, TheSameFileTwiceIsJoinedTwice) {
     EXPECT_EQ(readFile("joined.bin"), "abab");
 }
 
+// Each case runs without and with a file under the output's name (the overwrite question then
+// answered Yes): however the join ends, no part is lost, nothing stands under the output's name
+// but what stood there before, and no temporary file stays behind.
 TEST_F(JoinTest, RefusalsAndFailuresWithTheirStatusLines) {
     struct Case {
         const char* name;
         std::function<void(JoinTest&)> arrange;
         std::wstring statusLine;
-        const char* outputAfter;  // nullptr: no output file
         PartStatus secondStatus;
+        bool onlyOverAnOldOutput = false;
     };
     const std::string a = bytesOf(100000, 'a'), b = bytesOf(5000, 'b');
     std::vector<Case> cases = {
         {"empty output path", [](JoinTest& t) { t.window.outputPath.clear(); },
-         L"status red timed: Save As file path not specified!", nullptr, PartStatus::Ok},
+         L"status red timed: Save As file path not specified!", PartStatus::Ok},
         {"output cannot be created", [](JoinTest& t) { t.window.outputPath = t.path("missing/joined.bin"); },
-         L"status red timed: File cannot be created!", nullptr, PartStatus::Ok},
-        {"overwrite refused",
-         [](JoinTest& t) {
-             t.writeFile("joined.bin", "keep");
-             t.window.answers = {7};
-         },
-         L"statusText: Ready", "keep", PartStatus::Ok},
+         L"status red timed: File cannot be created!", PartStatus::Ok},
+        {"overwrite refused", [](JoinTest& t) { t.window.answers = {7}; }, L"statusText: Ready", PartStatus::Ok,
+         true},
         {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.002"); },
-         L"status red timed: File cannot be opened!", "a", PartStatus::CannotOpenForReading},
+         L"status red timed: File cannot be opened!", PartStatus::CannotOpenForReading},
         {"part unreadable", [](JoinTest& t) { plan.failOpenFor = t.path("x.002"); },
-         L"status red timed: File cannot be opened!", "a", PartStatus::CannotOpenForReading},
+         L"status red timed: File cannot be opened!", PartStatus::CannotOpenForReading},
         {"read error in a part",
          [](JoinTest& t) {
              plan.readErrorIn = t.path("x.001");
              plan.readErrorAfterBlocks = 1;
          },
-         L"status red timed: File read failed!", "a0", PartStatus::Ok},
+         L"status red timed: File read failed!", PartStatus::Ok},
         {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 10; },
-         L"status red timed: File write failed! Disk space low?", "a1", PartStatus::Ok},
+         L"status red timed: File write failed! Disk space low?", PartStatus::Ok},
         {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
-         L"status red timed: File write failed! Disk space low?", "ab", PartStatus::Ok},
+         L"status red timed: File write failed! Disk space low?", PartStatus::Ok},
+        {"the name cannot be taken", [](JoinTest&) { plan.renameRefusals = -1; },
+         L"status red timed: File cannot be created!", PartStatus::Ok},
         {"output is a part by another spelling",
          [](JoinTest& t) { t.window.outputPath = (t.folder / "." / "x.002").wstring(); },
-         L"status red timed: Output file is one of the parts to join!", nullptr, PartStatus::Ok},
+         L"status red timed: Output file is one of the parts to join!", PartStatus::Ok},
     };
     for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        addPart("x.001", a);
-        addPart("x.002", b);
-        c.arrange(*this);
-        EXPECT_FALSE(runJoin(state));
-        std::vector<std::wstring> statuses = window.callsStartingWith(L"status");
-        ASSERT_EQ(statuses.size(), 1u);
-        EXPECT_EQ(statuses[0], c.statusLine);
-        EXPECT_FALSE(window.called(L"removeAll"));
-        EXPECT_TRUE(window.crcText.empty());
-        EXPECT_EQ(parts.count, 2u);
-        EXPECT_EQ(entryAt(parts, 1)->status, c.secondStatus);
-        // Nothing of a part is lost.
-        if (fs::exists(folder / "x.002")) {
-            EXPECT_EQ(readFile("x.002"), b);
+        for (bool oldOutput : {false, true}) {
+            if (c.onlyOverAnOldOutput && !oldOutput) continue;
+            SCOPED_TRACE(std::string(c.name) + (oldOutput ? ", over an old output" : ""));
+            TearDown();
+            SetUp();
+            addPart("x.001", a);
+            addPart("x.002", b);
+            if (oldOutput) writeFile("joined.bin", "old output");
+            c.arrange(*this);
+            EXPECT_FALSE(runJoin(state));
+            std::vector<std::wstring> statuses = window.callsStartingWith(L"status");
+            ASSERT_EQ(statuses.size(), 1u);
+            EXPECT_EQ(statuses[0], c.statusLine);
+            EXPECT_FALSE(window.called(L"removeAll"));
+            EXPECT_TRUE(window.crcText.empty());
+            EXPECT_EQ(parts.count, 2u);
+            EXPECT_EQ(entryAt(parts, 1)->status, c.secondStatus);
+            // Nothing of a part is lost.
+            if (fs::exists(folder / "x.002")) {
+                EXPECT_TRUE(readFile("x.002") == b);
+            }
+            EXPECT_TRUE(readFile("x.001") == a);
+            if (oldOutput) {
+                EXPECT_EQ(readFile("joined.bin"), "old output");
+            } else {
+                EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+            }
+            EXPECT_EQ(partialFiles(), std::vector<std::string>{});
         }
-        EXPECT_EQ(readFile("x.001"), a);
-        std::string expected;
-        if (!c.outputAfter) {
-            EXPECT_FALSE(fs::exists(folder / "joined.bin"));
-            continue;
-        }
-        std::string what = c.outputAfter;
-        if (what == "keep") expected = "keep";
-        if (what == "a") expected = a;
-        if (what == "a0") expected = a.substr(0, 65536);
-        if (what == "a1") expected = a.substr(0, 65536 + 10);
-        if (what == "ab") expected = a + b;
-        EXPECT_EQ(readFile("joined.bin"), expected);
+    }
+}
+
+TEST_F(JoinTest, AnOutputThatCannotBeReplacedIsRefusedBeforeTheCopy) {
+    addPart("x.001", "12");
+    addPart("x.002", "34");
+    fs::create_directories(folder / "joined.bin");
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(window.callsStartingWith(L"box: "), std::vector<std::wstring>{L"box: File Already Exists"});
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status red timed: File cannot be created!"});
+    EXPECT_TRUE(plan.pathsRead.empty());
+    EXPECT_TRUE(fs::is_directory(folder / "joined.bin"));
+    EXPECT_EQ(partialFiles(), std::vector<std::string>{});
+}
+
+// The new output is written beside its name and takes it only when it is complete: while the
+// copy runs, the old file is whole under the name and the new one grows under another.
+TEST_F(JoinTest, TheOutputTakesItsNameOnlyWhenComplete) {
+    const std::string a = bytesOf(65536 * 2, 'a'), b = bytesOf(100, 'b');
+    addPart("x.001", a);
+    addPart("x.002", b);
+    writeFile("joined.bin", "old output");
+    writeFile("joined.bin.partial", "the user's own");
+    std::vector<std::string> seenMidway;
+    window.onProgress = [&](std::uint32_t) {
+        if (window.progress.size() == 2) seenMidway = {readFile("joined.bin"), readFile("joined.bin.2.partial")};
+    };
+    plan.renameRefusals = 3;  // another program holds a file for a moment after the close
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(seenMidway, (std::vector<std::string>{"old output", a.substr(0, 65536)}));
+    EXPECT_TRUE(readFile("joined.bin") == a + b);
+    EXPECT_EQ(readFile("joined.bin.partial"), "the user's own");
+    EXPECT_EQ(partialFiles(), std::vector<std::string>{"joined.bin.partial"});
+    EXPECT_EQ(plan.pauses, 3);
+    EXPECT_TRUE(window.called(L"status blue timed: Files joined successfully!"));
+}
+
+TEST_F(JoinTest, TemporaryNamesNeverLookLikeParts) {
+    struct Case {
+        const wchar_t* output;
+        int attempt;
+        const wchar_t* name;
+    } cases[] = {
+        {L"D:\\d\\movie.avi", 1, L"D:\\d\\movie.avi.partial"},
+        {L"D:\\d\\movie.avi", 2, L"D:\\d\\movie.avi.2.partial"},
+        {L"D:\\d\\movie.avi.001", 100, L"D:\\d\\movie.avi.001.100.partial"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring name = partialName(c.output, c.attempt);
+        EXPECT_EQ(name, c.name);
+        // Discovery takes a name that ends in three digits for a part.
+        EXPECT_FALSE(std::iswdigit(name.back()));
     }
 }
 
@@ -376,7 +472,7 @@ TEST_F(JoinTest, AppendModeHashesEqualANewOutputJoin) {
         if (window.options.appendToFirst) {
             EXPECT_EQ(readFile("x.001"), whole);
             EXPECT_FALSE(fs::exists(folder / "joined.bin"));
-            // Progress counts the appended parts only.
+            // Progress counts the first part's read as well.
             EXPECT_EQ(window.progress.back(), 1000u);
             EXPECT_EQ(plan.removed, (std::vector<std::wstring>{path("x.002"), path("x.003")}));
         } else {
@@ -436,14 +532,22 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
         const char* name;
         std::function<void(JoinTest&)> arrange;
         std::vector<std::wstring> statusLines;
+        int pauses = 0;
     };
-    const std::wstring cutFailed = L"status red timed: First file could not be cut back to its old size!";
+    const std::wstring cutFailed = L"status red untimed: First file x.001 could not be cut back to 70000 bytes!";
+    const auto stopAfterBlocks = [](JoinTest& t, std::size_t blocks) {
+        t.window.onProgress = [&t, blocks](std::uint32_t) {
+            if (t.window.progress.size() == blocks + 1) t.state.stopRequested = true;
+        };
+    };
     std::vector<Case> cases = {
-        {"stopped after two blocks",
-         [](JoinTest& t) {
-             t.window.onProgress = [&t](std::uint32_t) {
-                 if (t.window.progress.size() == 3) t.state.stopRequested = true;
-             };
+        {"stopped after two blocks", [&](JoinTest& t) { stopAfterBlocks(t, 2); }, {}},
+        // On Windows a virus scanner or an indexer may open the file the moment it is closed and
+        // keep writers out: the cut goes through the handle still open.
+        {"stopped while another program would hold the closed file",
+         [&](JoinTest& t) {
+             plan.reopenRefusals = -1;
+             stopAfterBlocks(t, 2);
          },
          {}},
         {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.003"); },
@@ -454,16 +558,33 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
              plan.readErrorAfterBlocks = 2;
          },
          {L"status red timed: File read failed!"}},
+        {"a read given up as the window closes",
+         [](JoinTest& t) {
+             plan.readErrorIn = t.path("x.002");
+             plan.readErrorAfterBlocks = 2;
+             plan.stopBeforeReadError = &t.state.stopRequested;
+         },
+         {}},
         {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 7; },
          {L"status red timed: File write failed! Disk space low?"}},
         {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
          {L"status red timed: File write failed! Disk space low?"}},
+        {"a lost write, and another program holds the file for a moment",
+         [](JoinTest&) {
+             plan.closeOutputFails = true;
+             plan.reopenRefusals = 3;
+         },
+         {L"status red timed: File write failed! Disk space low?"}, 3},
+        {"a lost write, and another program holds the file on",
+         [](JoinTest&) {
+             plan.closeOutputFails = true;
+             plan.reopenRefusals = -1;
+         },
+         {L"status red timed: File write failed! Disk space low?", cutFailed}, 19},
         {"stopped, and the cut fails",
-         [](JoinTest& t) {
+         [&](JoinTest& t) {
              plan.truncateFails = true;
-             t.window.onProgress = [&t](std::uint32_t) {
-                 if (t.window.progress.size() == 2) t.state.stopRequested = true;
-             };
+             stopAfterBlocks(t, 1);
          },
          {cutFailed}},
         {"failed, and the cut fails",
@@ -486,12 +607,17 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
         c.arrange(*this);
         EXPECT_FALSE(runJoin(state));
         EXPECT_EQ(window.callsStartingWith(L"status"), c.statusLines);
-        if (plan.truncateFails) {
+        EXPECT_EQ(plan.pauses, c.pauses);
+        EXPECT_TRUE(plan.removed.empty());
+        // A first part that could not be cut back is shown as an error in the list.
+        const bool restored = c.statusLines.empty() || c.statusLines.back() != cutFailed;
+        EXPECT_EQ(state.firstPartNotRestored.load(), !restored);
+        EXPECT_EQ(entryAt(parts, 0)->status, restored ? PartStatus::Ok : PartStatus::CannotOpenForWriting);
+        if (!restored) {
             EXPECT_GT(readFile("x.001").size(), head.size());
             continue;
         }
-        EXPECT_EQ(readFile("x.001"), head);
-        EXPECT_TRUE(plan.removed.empty());
+        EXPECT_TRUE(readFile("x.001") == head);
         // The same list joined again gives the whole file, with nothing repeated.
         window.onProgress = nullptr;
         state.stopRequested = false;
@@ -501,7 +627,47 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
         EXPECT_FALSE(runJoin(state));
         EXPECT_EQ(window.callsStartingWith(L"status"),
                   std::vector<std::wstring>{L"status blue timed: Files joined successfully!"});
-        EXPECT_EQ(readFile("x.001"), head + mid + tail);
+        EXPECT_TRUE(readFile("x.001") == head + mid + tail);
+    }
+}
+
+// With hashes on, or the first part listed in a checksum file, the first part is read before
+// anything is appended: that read counts in the progress, and Stop acts within one block of it.
+TEST_F(JoinTest, AppendModeReadsTheFirstPartAgainWithProgressAndStop) {
+    struct Case {
+        const char* name;
+        bool hashes;
+        std::size_t stopAfterBlocks;  // 0: no stop
+        std::vector<std::uint32_t> progress;
+    } cases[] = {
+        {"no hash: the first part is not read", false, 0, {500, 1000}},
+        {"hashes: the first part's two blocks count", true, 0, {250, 500, 750, 1000}},
+        {"stopped in the first part's read", true, 1, {250, 500}},
+    };
+    const std::string head = bytesOf(65536 * 2, 'h'), tail = bytesOf(65536 * 2, 't');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", head);
+        addPart("x.002", tail);
+        window.options.appendToFirst = true;
+        window.options.hashDisabled = !c.hashes;
+        window.options.computeMd5 = true;
+        window.onProgress = [&](std::uint32_t) {
+            if (c.stopAfterBlocks && window.progress.size() == c.stopAfterBlocks + 1) state.stopRequested = true;
+        };
+        runJoin(state);
+        EXPECT_EQ(window.progress, c.progress);
+        if (c.stopAfterBlocks) {
+            EXPECT_EQ(plan.written, 0);
+            EXPECT_EQ(plan.pathsRead, std::set<std::wstring>{path("x.001")});
+            EXPECT_TRUE(window.called(L"resetStatus"));
+            EXPECT_TRUE(window.md5Text.empty());
+            EXPECT_TRUE(readFile("x.001") == head);
+        } else {
+            EXPECT_TRUE(readFile("x.001") == head + tail);
+        }
     }
 }
 
@@ -515,13 +681,16 @@ TEST_F(JoinTest, StopEndsWithinOneBlockAndWritesNotThatBlock) {
         if (window.progress.size() == 2) state.stopRequested = true;
     };
     EXPECT_FALSE(runJoin(state));
-    // The first block was written; the second was read, then the stop was seen.
-    EXPECT_EQ(readFile("joined.bin"), bytesOf(65536, 'a'));
+    // The first block was written; the second was read, then the stop was seen. What was written
+    // goes with the temporary file; no part is deleted.
+    EXPECT_EQ(plan.written, 65536);
     EXPECT_EQ(window.progress.size(), 2u);
     EXPECT_TRUE(window.called(L"resetStatus"));
     EXPECT_TRUE(window.callsStartingWith(L"status").empty());
     EXPECT_TRUE(window.crcText.empty());
-    EXPECT_TRUE(plan.removed.empty());
+    EXPECT_EQ(plan.removed, std::vector<std::wstring>{path("joined.bin.partial")});
+    EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+    EXPECT_EQ(partialFiles(), std::vector<std::string>{});
     EXPECT_EQ(parts.count, 2u);
 }
 
@@ -534,8 +703,10 @@ TEST_F(JoinTest, StopBetweenPartsLeavesTheLoop) {
     };
     runJoin(state);
     // The stop came with the second part's block, which is not written; the third part is not read.
-    EXPECT_EQ(readFile("joined.bin"), "aaaa");
+    EXPECT_EQ(plan.written, 4);
+    EXPECT_EQ(plan.pathsRead, (std::set<std::wstring>{path("x.001"), path("x.002")}));
     EXPECT_EQ(window.progress, (std::vector<std::uint32_t>{333, 666}));
+    EXPECT_FALSE(fs::exists(folder / "joined.bin"));
 }
 
 TEST_F(JoinTest, AfterJoinActionsInTheirOrder) {
@@ -564,6 +735,70 @@ TEST_F(JoinTest, AfterJoinActionsInTheirOrder) {
     ASSERT_EQ(window.recycleRequests.size(), 1u);
     EXPECT_EQ(window.recycleRequests[0], path("x.001") + L'\0' + path("x,2 root,C.002") + L'\0' + L'\0');
     EXPECT_TRUE(plan.removed.empty());
+}
+
+// A shell call that is refused or fails is shown in red, and the window stays open to show it
+// even with "Exit when done".
+TEST_F(JoinTest, RefusedShellCallsAreShown) {
+    struct Case {
+        const char* name;
+        std::function<void(JoinOptions&)> choose;
+        std::wstring statusLine;
+    } cases[] = {
+        {"open folder", [](JoinOptions& o) { o.openFolderWhenDone = true; },
+         L"status red timed: Output folder could not be opened!"},
+        {"open output", [](JoinOptions& o) { o.openOutputWhenDone = true; },
+         L"status red timed: Output file could not be opened!"},
+        {"recycle bin",
+         [](JoinOptions& o) {
+             o.deletePartsWhenDone = true;
+             o.useRecycleBin = true;
+         },
+         L"status red timed: Parts could not be moved to the Recycle Bin!"},
+    };
+    for (const Case& c : cases) {
+        for (bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fails ? ", refused" : ""));
+            TearDown();
+            SetUp();
+            addPart("x.001", "1");
+            addPart("x.002", "2");
+            window.options.exitWhenDone = true;
+            c.choose(window.options);
+            window.shellCallsFail = fails;
+            EXPECT_EQ(runJoin(state), !fails);
+            std::vector<std::wstring> expected = {L"status blue timed: Files joined successfully!"};
+            if (fails) expected.push_back(c.statusLine);
+            EXPECT_EQ(window.callsStartingWith(L"status"), expected);
+            EXPECT_EQ(readFile("joined.bin"), "12");
+        }
+    }
+}
+
+TEST(ClosingDuringAJoin, StepsOfTheWait) {
+    struct Case {
+        const char* name;
+        bool running, afterJoinActions, notRestored;
+        std::uint32_t elapsedMs;
+        ClosingStep step;
+    } cases[] = {
+        {"join over", false, false, false, 0, ClosingStep::Close},
+        {"join over, first part not cut back", false, false, true, 10, ClosingStep::KeepOpen},
+        {"stopping", true, false, false, 0, ClosingStep::Wait},
+        {"still stopping", true, false, false, 2999, ClosingStep::Wait},
+        {"stuck in a read", true, false, false, 3000, ClosingStep::CancelBlockedIo},
+        {"still stuck", true, false, false, 7999, ClosingStep::CancelBlockedIo},
+        {"not coming back", true, false, false, 8000, ClosingStep::GiveUp},
+        {"deleting the parts takes its time", true, true, false, 60000, ClosingStep::Wait},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinState state;
+        state.joinRunning = c.running;
+        state.inAfterJoinActions = c.afterJoinActions;
+        state.firstPartNotRestored = c.notRestored;
+        EXPECT_EQ(closingStep(state, c.elapsedMs), c.step);
+    }
 }
 
 TEST_F(JoinTest, AppendModeNeverDeletesTheFirstPart) {
@@ -763,13 +998,15 @@ TEST_F(JoinTest, FailedJoinDoesNotCloseEvenWithExitWhenDone) {
     EXPECT_EQ(window.calls.back(), L"controls idle");
 }
 
-// Join pressed after the worker has put the taskbar back and shown "Join" again, but before it
-// cleared its running flag: there is nothing left to stop, and the taskbar must stay reset.
+// Join pressed after the worker has put the taskbar back, but before the window turned idle: there
+// is nothing left to stop, and the taskbar must stay reset.
 TEST_F(JoinTest, JoinPressedAsTheJoinEndsLeavesTheTaskbarReset) {
     addPart("x.001", "1");
     addPart("x.002", "2");
     window.options.clearListAfterJoin = false;
-    window.onIdle = [this] {
+    window.onCall = [this](const std::wstring& line) {
+        if (line != L"taskbar none") return;
+        window.onCall = nullptr;
         ASSERT_TRUE(state.joinRunning);
         startJoin(state);
     };
@@ -778,15 +1015,71 @@ TEST_F(JoinTest, JoinPressedAsTheJoinEndsLeavesTheTaskbarReset) {
     ASSERT_FALSE(taskbar.empty());
     EXPECT_EQ(taskbar.back(), L"taskbar none");
     EXPECT_FALSE(state.stopRequested);
+    EXPECT_FALSE(state.joinRunning);
     EXPECT_EQ(readFile("joined.bin"), "12");
     // The next join starts as usual.
-    window.onIdle = nullptr;
     window.calls.clear();
     fs::remove(folder / "joined.bin");
     runOnWorker();
     EXPECT_EQ(window.calls.front(), L"taskbar indeterminate");
     EXPECT_EQ(window.calls.back(), L"controls idle");
     EXPECT_EQ(readFile("joined.bin"), "12");
+}
+
+// The order that let a second join run unseen: the window turns idle (clearing joinRunning on its
+// thread), Join is pressed at once and a second worker starts, and only then does the first worker
+// end. The second join must run with the flag set, alone, to its own end.
+TEST_F(JoinTest, JoinPressedRightAfterTheWindowTurnedIdleRunsOneJoinAtATime) {
+    addPart("x.001", bytesOf(65536 * 2, 'a'));
+    addPart("x.002", "b");
+    window.options.clearListAfterJoin = false;
+    static std::mutex lock;
+    static std::condition_variable changed;
+    static int workersEnded;
+    workersEnded = 0;
+    // Each worker counted once its thread has run to the very end.
+    state.startThread = [](WorkerEntry, void* argument) {
+        return startWorkerThread(
+            [](void* joinState) {
+                joinThreadMain(joinState);
+                std::lock_guard<std::mutex> hold(lock);
+                ++workersEnded;
+                changed.notify_all();
+            },
+            argument);
+    };
+    // Joins under way at once, from the joining look to the idle look.
+    int joining = 0, mostAtOnce = 0;
+    window.onCall = [&](const std::wstring& line) {
+        if (line == L"controls joining") mostAtOnce = std::max(mostAtOnce, ++joining);
+        if (line == L"controls idle") --joining;
+    };
+    bool pressed = false;
+    bool flagWhileSecondRan = false;
+    window.onIdle = [&] {
+        if (pressed) return;
+        pressed = true;
+        // The second join waits in its copy until the first worker has ended.
+        window.onProgress = [&](std::uint32_t) {
+            window.onProgress = nullptr;
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [] { return workersEnded >= 1; });
+            flagWhileSecondRan = state.joinRunning;
+        };
+        // The press, handled by the window the moment it turned idle.
+        startJoin(state);
+    };
+    startJoin(state);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [] { return workersEnded == 2; });
+    }
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(flagWhileSecondRan);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_FALSE(state.joinRunning);
+    EXPECT_EQ(window.callsStartingWith(L"status blue"),
+              (std::vector<std::wstring>(2, L"status blue untimed: Files joined successfully!")));
 }
 
 TEST_F(JoinTest, JoinPressedDuringAJoinAsksToStop) {

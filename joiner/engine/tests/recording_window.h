@@ -19,8 +19,10 @@ struct RecordingWindow {
     JoinOptions options;
     std::wstring outputPath;
     PartList* parts = nullptr;  // removeAllForced clears it
-    // The join's flag, noted with closeWindow: a close while it is still set would ask the user.
-    const std::atomic<bool>* joinRunning = nullptr;
+    // The join's flag: cleared by setControlsIdle(true) as the real window does, and noted with
+    // closeWindow (a close while it is still set would ask the user).
+    std::atomic<bool>* joinRunning = nullptr;
+    bool shellCallsFail = false;  // every shell call is refused
     std::vector<int> answers;   // message box answers in turn; Yes once they run out
     std::size_t answered = 0;
 
@@ -32,6 +34,7 @@ struct RecordingWindow {
     std::vector<std::wstring> recycleRequests;
     std::function<void(std::uint32_t permille)> onProgress;  // lets a test act in the middle of a copy
     std::function<void()> onIdle;  // lets a test act once the window shows its idle look again
+    std::function<void(const std::wstring& line)> onCall;  // lets a test act after any operation
 
     // Lines that start with prefix, in order.
     std::vector<std::wstring> callsStartingWith(const std::wstring& prefix) const;

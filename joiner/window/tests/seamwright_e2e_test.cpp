@@ -489,8 +489,9 @@ TEST_F(Seamwright, ListCommandsAppendModeAndDeletingParts) {
 // A part that is a pipe keeps the join waiting in its read until the test writes to it.
 struct PipePart {
     std::wstring path = L"\\\\.\\pipe\\seamwright-e2e-" + std::to_wstring(GetCurrentProcessId()) + L".002";
-    // One instance for the look when the part is added, one for the join's read.
-    std::array<HANDLE, 2> instances{};
+    // One instance for the look when the part is added, one for the join's look at which file it
+    // is (when the output is there already, or when appending), one for the join's read.
+    std::array<HANDLE, 3> instances{};
 
     PipePart() {
         for (HANDLE& instance : instances) {
@@ -499,7 +500,27 @@ struct PipePart {
         }
     }
     ~PipePart() { finish(""); }
-    bool valid() const { return instances[0] != INVALID_HANDLE_VALUE && instances[1] != INVALID_HANDLE_VALUE; }
+    // One block for the join's read; the part goes on.
+    // One block for the join's read once the join has opened the part (only the instance it
+    // reads from takes a write); the part goes on.
+    bool send(const std::string& block) {
+        return waitUntil([&] {
+            for (HANDLE instance : instances) {
+                DWORD written = 0;
+                if (instance && instance != INVALID_HANDLE_VALUE &&
+                    WriteFile(instance, block.data(), static_cast<DWORD>(block.size()), &written, nullptr)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    bool valid() const {
+        for (HANDLE instance : instances) {
+            if (instance == INVALID_HANDLE_VALUE) return false;
+        }
+        return true;
+    }
     // Writes the part's content and ends it with an empty message, which the reader takes as its end.
     void finish(const std::string& content) {
         for (HANDLE& instance : instances) {
@@ -552,10 +573,12 @@ TEST_F(Seamwright, ClosingDuringAJoinAsksFirst) {
             EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first-second"));
             closeAndExpectCleanExit();
         } else {
-            // The worker is still waiting in its read: the program ends without waiting for it.
-            EXPECT_TRUE(waitForWindowGone(dialog));
+            // The worker waits in a read that nothing ends: the window gives it up after a few
+            // seconds and removes what it wrote. No file stands under the output's name.
+            EXPECT_TRUE(waitForWindowGone(dialog, 20000));
             EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
-            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first"));
+            EXPECT_FALSE(fileExists(output));
+            EXPECT_FALSE(fileExists(output + L".partial"));
         }
         const auto written = readFileBytes(settingsPath());
         ASSERT_TRUE(written && written->size() == 22);
@@ -745,12 +768,16 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     settings[20] = 1;
     writeSettings(settings);
     const std::wstring first = part(L"s.001", "first");
-    const std::wstring output = parts.file(L"stopped.bin");
+    // A file under the output's name stays as it is until a join succeeds.
+    const std::wstring output = part(L"stopped.bin", "old output");
     PipePart pipe;
     ASSERT_TRUE(pipe.valid());
     start(L"\"" + first + L"\" \"" + pipe.path + L"\"");
     setOutputPath(output);
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    HWND overwrite = waitForDialog(process.processId, L"File Already Exists", dialog);
+    ASSERT_NE(overwrite, nullptr);
+    ASSERT_TRUE(answerMessageBox(overwrite, IDYES));
     ASSERT_TRUE(waitForText(controlById(dialog, IDC_JOIN), L"Stop"));
     // The worker's last word before it copies; a refusal shown earlier would be overwritten.
     ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Joining..."));
@@ -765,15 +792,90 @@ TEST_F(Seamwright, StopEndsARunningJoinAfterItsBlock) {
     // join then waits in the pipe's read.
     HWND progress = controlById(dialog, IDC_PROGRESS);
     ASSERT_TRUE(waitUntil([&] { return SendMessageW(progress, PBM_GETPOS, 0, 0) == 1000; }));
-    // The progress is shown before its block is written.
-    ASSERT_TRUE(waitUntil([&] { return readFileBytes(output) == std::optional<std::string>("first"); }));
+    // The progress is shown before its block is written, under a temporary name beside the output.
+    const std::wstring partial = output + L".partial";
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(partial) == std::optional<std::string>("first"); }))
+        << text(IDC_STATUS);
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("old output"));
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));  // Stop
     pipe.finish("-block");                       // the block read after the stop is not written
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready"));
-    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("first"));
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("old output"));
+    EXPECT_FALSE(fileExists(partial));
     EXPECT_EQ(rowCount(), 2);
     EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_APPEND)));
+    closeAndExpectCleanExit();
+}
+
+// Appending: the parts appended so far are cut off again, whether the join is stopped or the window
+// closed during it.
+TEST_F(Seamwright, StopAndCloseDuringAnAppendJoinLeaveTheFirstPartWhole) {
+    std::string settings = defaultSettings;
+    settings[19] = 1;  // no pre-join tests: the pipe's size is unknown
+    settings[20] = 1;
+    struct Case {
+        const char* name;
+        bool byClosing;
+    } cases[] = {{"Stop", false}, {"closing the window", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(settings);
+        const std::wstring first = part(L"a.001", "first"), middle = part(L"a.002", "-middle");
+        PipePart pipe;
+        ASSERT_TRUE(pipe.valid());
+        start(L"\"" + first + L"\" \"" + middle + L"\" \"" + pipe.path + L"\"");
+        ASSERT_EQ(rowCount(), 3);
+        click(IDC_APPEND);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        // Once the middle part is appended the join looks at no part any more but reads the pipe.
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle"); }))
+            << text(IDC_STATUS);
+        ASSERT_TRUE(pipe.send("-block"));
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle-block"); }))
+            << text(IDC_STATUS);
+        if (!c.byClosing) {
+            ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));  // Stop
+            pipe.finish("-more");
+            EXPECT_TRUE(waitForJoinEnd());
+            EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready"));
+            EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first"));
+            closeAndExpectCleanExit();
+            continue;
+        }
+        ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+        HWND question = waitForDialog(process.processId, L"Join operation is in progress!", dialog);
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(answerMessageBox(question, IDYES));
+        // The worker waits in a read that nothing ends: the window makes it give the read up, and
+        // closes once the first part is cut back.
+        EXPECT_TRUE(waitForWindowGone(dialog, 20000));
+        EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+        EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first"));
+    }
+}
+
+// Join pressed over and over, also as each join ends: one join at a time, each appending the
+// second part whole or not at all, and the window idle at the end (closing asks nothing).
+TEST_F(Seamwright, JoinPressedOverAndOverRunsOneJoinAtATime) {
+    std::string settings = defaultSettings;
+    settings[19] = 1;  // no pre-join tests: the first part grows with every join
+    settings[20] = 1;
+    writeSettings(settings);
+    const std::wstring first = part(L"p.001", "A"), second = part(L"p.002", "b");
+    start(L"\"" + first + L"\"");
+    ASSERT_EQ(rowCount(), 2);
+    ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));  // the list stays for the next join
+    click(IDC_APPEND);
+    for (int press = 0; press < 40; ++press) ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    ASSERT_TRUE(waitForPostedMessages(dialog));
+    EXPECT_TRUE(waitForJoinEnd()) << text(IDC_STATUS) << " " << dialogsOf(process.processId, dialog).size();
+    const std::optional<std::string> joined = readFileBytes(first);
+    ASSERT_TRUE(joined && !joined->empty());
+    EXPECT_EQ(joined->front(), 'A');
+    EXPECT_EQ(joined->find_first_not_of('b', 1), std::string::npos) << *joined;
+    EXPECT_EQ(cell(list, 0, 2), L"ok");
+    EXPECT_EQ(readFileBytes(second), std::optional<std::string>("b"));
     closeAndExpectCleanExit();
 }
 
@@ -1235,6 +1337,22 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
         closeAndExpectCleanExit();
         startAfresh();
     }
+}
+
+TEST_F(SeamwrightChecksums, AMismatchWhileAppendingRestoresTheFirstPart) {
+    std::vector<std::string> contents = fiveParts();
+    std::string sfv;
+    for (std::size_t i = 0; i < contents.size(); ++i) sfv += "r.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
+    part(L"r.avi.sfv", sfv);
+    contents[2][10] ^= 0x01;
+    startOnParts(L"r.avi", contents);
+    click(IDC_APPEND);
+    joinAndExpect(L"r.avi.003 does not match its checksum! First file restored.");
+    EXPECT_EQ(readFileBytes(parts.file(L"r.avi.001")), std::optional<std::string>(contents[0]));
+    const std::wstring ok = L"checksum ok";
+    EXPECT_EQ(statusColumn(), (std::vector<std::wstring>{ok, ok, L"checksum bad", ok, ok}));
+    EXPECT_TRUE(fileExists(parts.file(L"r.avi.002")));
+    closeAndExpectCleanExit();
 }
 
 TEST_F(SeamwrightChecksums, AnMd5ThatListsTheJoinedFile) {
