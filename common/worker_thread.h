@@ -1,5 +1,6 @@
 #pragma once
-// One background thread: CreateThread in the Windows build, std::thread natively.
+// Background threads and what they share: CreateThread, SRW locks and condition variables in the
+// Windows build, std::thread and its mutex and condition natively.
 #include <cstdint>
 
 struct WorkerThread;
@@ -12,6 +13,28 @@ WorkerThread* startWorkerThread(WorkerEntry entry, void* argument);
 void waitForWorkerThread(WorkerThread* thread);
 // Forgets the thread without waiting; it runs on until it ends by itself.
 void releaseWorkerThread(WorkerThread* thread);
+
+// A lock over state that several threads change, and a condition a thread waits on under it
+// until another one has changed that state.
+struct ThreadLock;
+struct ThreadCondition;
+
+// None when the system has no room for it.
+ThreadLock* createThreadLock();
+void destroyThreadLock(ThreadLock* lock);
+void takeThreadLock(ThreadLock* lock);
+void dropThreadLock(ThreadLock* lock);
+
+ThreadCondition* createThreadCondition();
+void destroyThreadCondition(ThreadCondition* condition);
+// With the lock held: gives it up while waiting and holds it again on return, which can also come
+// without a wake, so the caller tests its state again.
+void waitForCondition(ThreadCondition* condition, ThreadLock* lock);
+// Wakes every thread waiting on the condition.
+void wakeAllWaiting(ThreadCondition* condition);
+
+// How many processors this process may run on; at least 1.
+unsigned usableProcessorCount();
 // Asks a read or write the thread is blocked in to give up at once, so that the call fails
 // (CancelSynchronousIo); natively nothing, as no native caller waits for a blocked worker.
 void cancelWorkerThreadIo(WorkerThread* thread);

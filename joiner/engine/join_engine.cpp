@@ -87,7 +87,6 @@ struct Join {
     JoinOutput output;
     BlockConsumer consumer;
     Progress progress;
-    std::unique_ptr<std::uint8_t[]> buffer;
     PartNode* firstToRead = nullptr;
 
     explicit Join(JoinState& join) : state(join), parts(*join.parts), output(join) {}
@@ -113,8 +112,8 @@ enum class BlockRun { Done, Stopped, ReadFailed, WriteFailed };
 // after each read: the block read when it came is neither watched nor written.
 BlockRun passBlocks(Join& join, FileHandle from, bool write) {
     const FileOps& files = *join.state.files;
-    std::uint8_t* block = join.buffer.get();
     for (;;) {
+        std::uint8_t* block = blockToFill(join.consumer);
         const std::int64_t got = files.read(from, block, JoinBlockSize);
         // A read given up because the window closes is a stop, not a damaged part.
         if (got < 0) return join.state.stopRequested ? BlockRun::Stopped : BlockRun::ReadFailed;
@@ -122,7 +121,8 @@ BlockRun passBlocks(Join& join, FileHandle from, bool write) {
         const auto length = static_cast<std::uint32_t>(got);
         advance(join, length);
         if (join.state.stopRequested) return BlockRun::Stopped;
-        consumeBlock(join.consumer, block, length);
+        // The hashing threads watch the block while it is written.
+        consumeBlock(join.consumer, length);
         if (write && !writeOutput(join.output, block, length)) return BlockRun::WriteFailed;
     }
 }
@@ -357,8 +357,8 @@ bool runJoin(JoinState& state) {
     const bool hashes = !atStart.exitWhenDone && !atStart.hashDisabled;
     Join join(state);
     join.consumer = blockConsumerFor(hashes && atStart.computeCrc32, hashes && atStart.computeMd5);
-    join.buffer.reset(new (std::nothrow) std::uint8_t[JoinBlockSize]);
-    if (!join.buffer) {
+    const unsigned processors = state.processorCount();
+    if (!takeBlocks(join.consumer, processors)) {
         fail(state, TextNoMemory);
         return false;
     }
@@ -366,6 +366,7 @@ bool runJoin(JoinState& state) {
     const bool append = atStart.appendToFirst;
     if (!(append ? openFirstPart(join) : openNewFile(join))) return false;
     watchListedChecksums(join.consumer, join.parts, join.output.path, append, state.checksumSource);
+    startHashing(join.consumer, processors, state.startThread);
     startProgress(join);
     if (append && !readFirstPartAgain(join)) return false;
     if (!copyParts(join)) return false;

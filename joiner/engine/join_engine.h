@@ -21,6 +21,8 @@ struct JoinState {
     // Where a file system gives no file index, the full paths tell whether two paths are one file.
     std::wstring (*fullPath)(const std::wstring&) = fullPathPlatform;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
+    // Decides how many hashing threads watch the copy (one processor: none, the worker hashes).
+    unsigned (*processorCount)() = usableProcessorCount;
     // The pause between tries of a file operation that another program may block for a moment.
     void (*pause)(std::uint32_t milliseconds) = pauseThisThread;
     // Where the checksum files next to the first part are listed and read from.

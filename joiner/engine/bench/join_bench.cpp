@@ -89,12 +89,16 @@ bool makeParts(const std::vector<std::wstring>& parts, std::uint32_t partSize) {
     return true;
 }
 
+// Processors the join may use for hashing threads; 0: as many as the machine gives it.
+unsigned joinProcessors = 0;
+
 // The engine with a window that shows nothing and says Yes.
 void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5, std::wstring* crcText,
                 std::wstring* md5Text) {
     deleteFileAt(output);
     JoinState state;
     state.parts = &parts;
+    if (joinProcessors != 0) state.processorCount = [] { return joinProcessors; };
     JoinOptions options;
     options.testMissingParts = false;
     options.testPartSizes = false;
@@ -209,9 +213,11 @@ int main(int argc, char** argv) {
     }
     const std::wstring output = (folder / "joined.bin").wstring();
     const std::wstring hashed = (folder / "hashed.bin").wstring();  // read by the hash figures
-    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, SHA-256 and SHA-1 %s, best of %d interleaved runs\n",
+    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, SHA-256 and SHA-1 %s, %u processors, best of %d "
+                "interleaved runs\n",
                 PartCount, partMiB, crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables",
-                shaUsesProcessorInstructions() ? "with the processor's SHA instructions" : "portable", Runs);
+                shaUsesProcessorInstructions() ? "with the processor's SHA instructions" : "portable",
+                usableProcessorCount(), Runs);
     engineJoin(parts, hashed, false, false, nullptr, nullptr);
 
     // What an .sfv, an .md5 and a SHA256SUMS next to the parts would say of each.
@@ -251,6 +257,12 @@ int main(int argc, char** argv) {
         {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }},
         {"join with MD5", [&] { engineJoin(parts, output, false, true, nullptr, &md5Text); }},
         {"join with CRC-32 and MD5", [&] { engineJoin(parts, output, true, true, nullptr, nullptr); }},
+        {"join with CRC-32 and MD5, one processor",
+         [&] {
+             joinProcessors = 1;
+             engineJoin(parts, output, true, true, nullptr, nullptr);
+             joinProcessors = 0;
+         }},
         {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); }},
         {"join, both hashes, .md5 of every part",
          [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }},
@@ -376,6 +388,8 @@ int main(int argc, char** argv) {
     compare("MD5", "md5sum", took("MD5 of the joined file"), took("md5sum of the joined file"));
     compare("join with CRC-32 and MD5", "md5sum alone", took("join with CRC-32 and MD5"),
             took("md5sum of the joined file"));
+    compare("join with CRC-32 and MD5 on one processor", "md5sum alone",
+            took("join with CRC-32 and MD5, one processor"), took("md5sum of the joined file"));
     compare("join with CRC-32, MD5 and an .md5 of every part", "md5sum of the output",
             took("join, both hashes, .md5 of every part"), took("md5sum of the joined file"));
     if (toolDigests["openssl dgst -sha256 of the joined file"] != sha256Whole ||
@@ -399,6 +413,8 @@ int main(int argc, char** argv) {
     std::printf("cat and md5sum: not available in this build\n");
     compare("join with CRC-32 and MD5", "reading the file through MD5 alone", took("join with CRC-32 and MD5"),
             took("MD5 of the joined file"));
+    compare("join with CRC-32 and MD5 on one processor", "reading the file through MD5 alone",
+            took("join with CRC-32 and MD5, one processor"), took("MD5 of the joined file"));
     compare("join with CRC-32, MD5 and an .md5 of every part", "reading the output through MD5 alone",
             took("join, both hashes, .md5 of every part"), took("MD5 of the joined file"));
     std::printf("openssl and sha256sum: not available in this build\n");
