@@ -1035,12 +1035,24 @@ TEST_F(JoinTest, JoinPressedRightAfterTheWindowTurnedIdleRunsOneJoinAtATime) {
     window.options.clearListAfterJoin = false;
     static std::mutex lock;
     static std::condition_variable changed;
-    static int workersEnded;
-    workersEnded = 0;
+    static int workersEnded, workersStarted, startsReturned;
+    workersEnded = workersStarted = startsReturned = 0;
+    // The window's thread stores the worker's handle once startJoin returns; a worker waits for that
+    // before it runs, as on the window's thread nothing else is handled in between.
+    const auto startJoinReturned = [] {
+        std::lock_guard<std::mutex> hold(lock);
+        ++startsReturned;
+        changed.notify_all();
+    };
     // Each worker counted once its thread has run to the very end.
     state.startThread = [](WorkerEntry, void* argument) {
         return startWorkerThread(
             [](void* joinState) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    const int mine = ++workersStarted;
+                    changed.wait(hold, [mine] { return startsReturned >= mine; });
+                }
                 joinThreadMain(joinState);
                 std::lock_guard<std::mutex> hold(lock);
                 ++workersEnded;
@@ -1068,8 +1080,10 @@ TEST_F(JoinTest, JoinPressedRightAfterTheWindowTurnedIdleRunsOneJoinAtATime) {
         };
         // The press, handled by the window the moment it turned idle.
         startJoin(state);
+        startJoinReturned();
     };
     startJoin(state);
+    startJoinReturned();
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [] { return workersEnded == 2; });
