@@ -1,5 +1,6 @@
 // Joins with .sfv, .md5, SHA-256 and SHA-1 files next to the parts: each listed part checked in the copy pass,
 // the output too, and what the window is told.
+#include "digest_texts.h"
 #include "hashes.h"
 #include "join_engine.h"
 #include "part_checksums.h"
@@ -18,34 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string crcOf(const std::string& bytes) {
-    Crc32State state = crc32Begin();
-    crc32Update(state, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return crc32Text(state);
-}
-
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-
-std::string md5Of(const std::string& bytes) {
-    Md5Context context;
-    md5Begin(context);
-    md5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return md5FinalText(context);
-}
-
-std::string sha256Of(const std::string& bytes) {
-    Sha256Context context;
-    sha256Begin(context);
-    sha256Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return sha256FinalText(context);
-}
-
-std::string sha1Of(const std::string& bytes) {
-    Sha1Context context;
-    sha1Begin(context);
-    sha1Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return sha1FinalText(context);
-}
 
 // Three parts; the second spans several copy blocks, so a part's hash is fed block by block.
 const std::string partA = "1234";

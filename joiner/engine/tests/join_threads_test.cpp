@@ -2,6 +2,7 @@
 // output) on one, two and four processors: the same results as a single-threaded join, and however
 // the join ends, no hashing thread is left running and no file is left but the parts and listings.
 #include "counted_threads.h"
+#include "digest_texts.h"
 #include "hashes.h"
 #include "join_engine.h"
 #include "recording_window.h"
@@ -23,19 +24,6 @@ std::string bytesOf(std::size_t length, char seed) {
     std::string text(length, '\0');
     for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(seed + i * 5 + (i >> 11));
     return text;
-}
-
-std::string crcOf(const std::string& bytes) {
-    Crc32State state = crc32Begin();
-    crc32Update(state, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return crc32Text(state);
-}
-
-std::string md5Of(const std::string& bytes) {
-    Md5Context context;
-    md5Begin(context);
-    md5Update(context, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    return md5FinalText(context);
 }
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
