@@ -7,12 +7,17 @@
 
 namespace {
 
-// Relative costs per byte, for sharing the hashes out among the hashing threads: MD5 runs about
-// eight times slower than the folding CRC-32; the SHA digests, on the portable path, slower still.
+// Relative costs per byte, for sharing the hashes out between the worker and the hashing threads,
+// as measured over 512 MiB: the folding CRC-32 about 0.04 s, reading and writing the blocks 0.1 s,
+// MD5 0.7 s, SHA-256 0.3 s with the SHA instructions and 1.15 s without, SHA-1 0.3 s with them and
+// about 0.6 s without.
 constexpr unsigned CrcWeight = 1;
-constexpr unsigned Md5Weight = 8;
-constexpr unsigned Sha1Weight = 8;
-constexpr unsigned Sha256Weight = 12;
+constexpr unsigned CopyWeight = 2;
+constexpr unsigned Md5Weight = 16;
+
+unsigned sha256Weight() { return shaUsesProcessorInstructions() ? 7 : 26; }
+
+unsigned sha1Weight() { return shaUsesProcessorInstructions() ? 7 : 14; }
 
 // The whole output's hashes and the listed parts' checks, each a watcher of its own, so that
 // each can go to another thread.
@@ -28,19 +33,34 @@ std::vector<BlockWatcher> hashWatchers(BlockConsumer& consumer) {
                                 md5Update(consumer.md5, bytes, length);
                             }, {}, Md5Weight});
     }
+    // The output's listed SHA digests cost as much as a listed part's each, so they are watchers of
+    // their own rather than more load on the parts' checks.
     PartChecksums& checks = consumer.checks;
-    if (checks.listed) {
-        unsigned weight = 0;
-        for (const ChecksumExpectation& expected : checks.targets.targets) {
-            weight = std::max(weight, (expected.crc.listed ? CrcWeight : 0) + (expected.md5.listed ? Md5Weight : 0) +
-                                          (expected.sha256.listed ? Sha256Weight : 0) +
-                                          (expected.sha1.listed ? Sha1Weight : 0));
-        }
+    if (checks.outputSha256) {
+        watchers.push_back({{}, [&checks](const std::uint8_t* bytes, std::uint32_t length) {
+                                sha256Update(checks.outputSha256Context, bytes, length);
+                            }, {}, sha256Weight()});
+    }
+    if (checks.outputSha1) {
+        watchers.push_back({{}, [&checks](const std::uint8_t* bytes, std::uint32_t length) {
+                                sha1Update(checks.outputSha1Context, bytes, length);
+                            }, {}, sha1Weight()});
+    }
+    unsigned partWeight = 0;
+    for (std::size_t position = 0; position < checks.partTarget.size(); ++position) {
+        if (!partListed(checks, position)) continue;
+        const ChecksumExpectation& expected = checks.targets.targets[checks.partTarget[position]];
+        const unsigned weight = (expected.crc.listed ? CrcWeight : 0) + (expected.md5.listed ? Md5Weight : 0) +
+                                (expected.sha256.listed ? sha256Weight() : 0) +
+                                (expected.sha1.listed ? sha1Weight() : 0);
+        partWeight = std::max(partWeight, weight);
+    }
+    if (partWeight > 0) {
         watchers.push_back({[&checks](std::size_t position) { beginPartChecksums(checks, position); },
                             [&checks](const std::uint8_t* bytes, std::uint32_t length) {
                                 feedPartChecksums(checks, bytes, length);
                             },
-                            [&checks] { endPartChecksums(checks); }, weight});
+                            [&checks] { endPartChecksums(checks); }, partWeight});
     }
     return watchers;
 }
@@ -76,7 +96,7 @@ bool takeBlocks(BlockConsumer& consumer, unsigned processors) {
 }
 
 void startHashing(BlockConsumer& consumer, unsigned processors, WorkerThread* (*startThread)(WorkerEntry, void*)) {
-    startWatching(*consumer.ring, planRing(hashWatchers(consumer), processors), startThread);
+    startWatching(*consumer.ring, planRing(hashWatchers(consumer), processors, CopyWeight), startThread);
 }
 
 void beginPart(BlockConsumer& consumer, std::size_t position) { passPartStart(*consumer.ring, position); }

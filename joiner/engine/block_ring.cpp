@@ -20,6 +20,7 @@ struct Lane {
     WatcherLane watchers;
     WorkerThread* thread = nullptr;
     std::uint64_t seen = 0;  // events this lane is done with
+    bool waiting = false;    // asleep until events come
 };
 
 void runEvent(const WatcherLane& watchers, const RingEvent& event, const std::uint8_t* block) {
@@ -79,6 +80,18 @@ std::uint64_t inFlight(const BlockRing& ring) {
 // blocks rather than once per block.
 bool roomToGoOn(const BlockRing& ring) { return inFlight(ring) <= ring.capacity / 2; }
 
+// Likewise a hashing thread that caught up with the worker sleeps until half a ring waits for it.
+// Woken for every block, it kept being woken onto the worker's processor, sharing it with the
+// worker while the other processor idled.
+bool lanesToWake(const BlockRing& ring) {
+    if (ring.lanesWaiting == 0) return false;
+    const std::uint64_t batch = std::max<std::uint64_t>(ring.capacity / 2, 1);
+    for (std::size_t i = 0; i < ring.laneCount; ++i) {
+        if (ring.lanes[i].waiting && ring.passed - ring.lanes[i].seen >= batch) return true;
+    }
+    return false;
+}
+
 void laneMain(void* argument) {
     Lane& lane = *static_cast<Lane*>(argument);
     BlockRing& ring = *lane.ring;
@@ -86,7 +99,9 @@ void laneMain(void* argument) {
     for (;;) {
         while (lane.seen == ring.passed && !ring.ended && !ring.abandoned) {
             ++ring.lanesWaiting;
+            lane.waiting = true;
             waitForCondition(ring.eventsWaiting, ring.lock);
+            lane.waiting = false;
             --ring.lanesWaiting;
         }
         if (ring.abandoned || lane.seen == ring.passed) break;
@@ -142,7 +157,7 @@ void passEvent(BlockRing& ring, const RingEvent& event) {
     }
     takeThreadLock(ring.lock);
     ++ring.passed;
-    if (ring.lanesWaiting > 0) wakeAllWaiting(ring.eventsWaiting);
+    if (lanesToWake(ring)) wakeAllWaiting(ring.eventsWaiting);
     dropThreadLock(ring.lock);
 }
 
@@ -153,7 +168,7 @@ void moveAll(WatcherLane& from, WatcherLane& to) {
 
 }  // namespace
 
-RingPlan planRing(std::vector<BlockWatcher> watchers, unsigned processors) {
+RingPlan planRing(std::vector<BlockWatcher> watchers, unsigned processors, unsigned copyWeight) {
     RingPlan plan;
     if (processors <= 1 || watchers.empty()) {
         plan.onWorker = std::move(watchers);
@@ -161,14 +176,18 @@ RingPlan planRing(std::vector<BlockWatcher> watchers, unsigned processors) {
     }
     std::stable_sort(watchers.begin(), watchers.end(),
                      [](const BlockWatcher& a, const BlockWatcher& b) { return a.weight > b.weight; });
-    const std::size_t threads = std::min<std::size_t>(processors, watchers.size());
+    // A thread of its own for the worker's own reading and writing: more hashing threads than that
+    // would take turns on the processors, and each turn stalls the others' blocks.
+    const std::size_t threads = std::min<std::size_t>(processors - 1, watchers.size());
     plan.threads.resize(threads);
-    std::vector<unsigned> load(threads, 0);
+    // The worker comes last, so that a tie goes to a hashing thread.
+    std::vector<unsigned> load(threads + 1, 0);
+    load[threads] = copyWeight;
     for (BlockWatcher& watcher : watchers) {
         const std::size_t lightest =
             static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
         load[lightest] += watcher.weight;
-        plan.threads[lightest].push_back(std::move(watcher));
+        (lightest == threads ? plan.onWorker : plan.threads[lightest]).push_back(std::move(watcher));
     }
     return plan;
 }

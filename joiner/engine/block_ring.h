@@ -27,13 +27,16 @@ struct RingPlan {
 };
 
 // With one processor every watcher runs on the worker, as a single-threaded join did. With more,
-// up to one hashing thread per processor, the heaviest watcher first onto the least loaded thread.
-RingPlan planRing(std::vector<BlockWatcher> watchers, unsigned processors);
+// up to one hashing thread per further processor, so that no thread waits for a processor, and the
+// worker, loaded with copyWeight for its reading and writing; the heaviest watcher goes first onto
+// the least loaded of them.
+RingPlan planRing(std::vector<BlockWatcher> watchers, unsigned processors, unsigned copyWeight);
 
 struct BlockRing;
 
-// Deep enough that a hashing thread held up for a moment does not hold up the copy; 1 MiB.
-constexpr std::size_t RingBlocks = 16;
+// Deep enough that a hashing thread held up for a moment does not hold up the copy, and that a
+// thread that waits is woken once per half a ring; 2 MiB.
+constexpr std::size_t RingBlocks = 32;
 
 // A ring of `blocks` blocks of blockSize bytes, or of one when memory is short for more; none
 // when even that one is missing.

@@ -100,8 +100,6 @@ void beginPartChecksums(PartChecksums& checks, std::size_t position) {
 }
 
 void feedPartChecksums(PartChecksums& checks, const std::uint8_t* bytes, std::uint32_t length) {
-    if (checks.outputSha256) sha256Update(checks.outputSha256Context, bytes, length);
-    if (checks.outputSha1) sha1Update(checks.outputSha1Context, bytes, length);
     if (checks.current == NoChecksumTarget) return;
     const ChecksumExpectation& expected = checks.targets.targets[checks.current];
     if (expected.crc.listed) crc32Update(checks.crc, bytes, length);

@@ -27,8 +27,8 @@ struct PartChecksums {
     Md5Context md5{};
     Sha256Context sha256{};
     Sha1Context sha1{};
-    // The output's SHA digests, computed only here and only when a checksum file lists them (its
-    // CRC-32 and MD5 are the join's own whole-file hashes).
+    // The output's SHA digests, computed only when a checksum file lists them (its CRC-32 and MD5
+    // are the join's own whole-file hashes); fed apart from the parts' hashes, beside those.
     bool outputSha256 = false;
     bool outputSha1 = false;
     Sha256Context outputSha256Context{};
@@ -45,7 +45,7 @@ bool outputCrcListed(const PartChecksums& checks);
 bool partListed(const PartChecksums& checks, std::size_t position);
 
 // Around the copy of the part at a list position. Every block of the output goes through
-// feedPartChecksums, in order: it feeds the current part's listed hashes and the output's SHA digests.
+// feedPartChecksums, in order: it feeds the current part's listed hashes.
 void beginPartChecksums(PartChecksums& checks, std::size_t position);
 void feedPartChecksums(PartChecksums& checks, const std::uint8_t* bytes, std::uint32_t length);
 void endPartChecksums(PartChecksums& checks);

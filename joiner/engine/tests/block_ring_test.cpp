@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t BlockSize = 256;
+// The worker's own load against the watchers' weights, as the join gives it.
+constexpr unsigned CopyWeight = 2;
 
 // The bytes of block `sequence`: every byte tells which block it belongs to, so a watcher that
 // is handed a block the worker has already filled again sees it.
@@ -86,17 +88,18 @@ TEST(BlockRingPlan, SharesWatchersOutByProcessorsAndWeight) {
         std::vector<std::vector<unsigned>> threads;  // weights each thread runs
     };
     const Case cases[] = {
-        {"one processor: the worker does all", {1, 8, 9}, 1, {1, 8, 9}, {}},
+        {"one processor: the worker does all", {1, 16, 9}, 1, {1, 16, 9}, {}},
         {"nothing to watch: no thread", {}, 4, {}, {}},
-        {"MD5 and CRC-32 on a thread each", {1, 8}, 2, {}, {{8}, {1}}},
-        {"the parts' checks apart from the output's hashes", {1, 8, 9}, 2, {}, {{9}, {8, 1}}},
-        {"no more threads than watchers", {8}, 4, {}, {{8}}},
-        {"one thread each when processors abound", {1, 8, 9}, 8, {}, {{9}, {8}, {1}}},
+        {"MD5 on a thread, CRC-32 beside the copy", {1, 16}, 2, {1}, {{16}}},
+        {"two MD5 passes: one on the thread, one on the worker", {1, 16, 16}, 2, {16}, {{16, 1}}},
+        {"no more threads than watchers", {16}, 4, {}, {{16}}},
+        {"one thread each when processors abound", {1, 16, 9}, 8, {}, {{16}, {9}, {1}}},
+        {"one thread fewer than processors", {1, 16, 9}, 3, {1}, {{16}, {9}}},
     };
     for (const Case& c : cases) {
         std::vector<BlockWatcher> watchers;
         for (unsigned weight : c.weights) watchers.push_back({{}, {}, {}, weight});
-        const RingPlan plan = planRing(watchers, c.processors);
+        const RingPlan plan = planRing(watchers, c.processors, CopyWeight);
         auto weightsOf = [](const WatcherLane& lane) {
             std::vector<unsigned> weights;
             for (const BlockWatcher& watcher : lane) weights.push_back(watcher.weight);
@@ -120,11 +123,11 @@ TEST_F(BlockRingTest, EveryWatcherSeesEveryBlockInOrderWithItsParts) {
     };
     const Case cases[] = {
         {"one processor", 1, RingBlocks, false, {3, 0, 40}, 0},
-        {"two threads", 2, RingBlocks, false, {3, 0, 40}, 2},
+        {"two processors: a thread and the worker", 2, RingBlocks, false, {3, 0, 40}, 1},
         {"a thread per watcher", 8, RingBlocks, false, {3, 0, 40}, 3},
-        {"slow watchers fill the ring", 2, RingBlocks, true, {1, 100, 2}, 2},
-        {"the smallest ring", 3, 2, true, {5, 5, 0, 5}, 3},
-        {"empty parts only", 2, RingBlocks, false, {0, 0}, 2},
+        {"slow watchers fill the ring", 3, RingBlocks, true, {1, 100, 2}, 2},
+        {"the smallest ring", 3, 2, true, {5, 5, 0, 5}, 2},
+        {"empty parts only", 2, RingBlocks, false, {0, 0}, 1},
     };
     for (const Case& c : cases) {
         Recorder recorders[3];
@@ -133,7 +136,7 @@ TEST_F(BlockRingTest, EveryWatcherSeesEveryBlockInOrderWithItsParts) {
             recorders[i].slow = c.slow && i == 1;
             watchers.push_back(recorders[i].watcher(static_cast<unsigned>(i + 1)));
         }
-        BlockRing* ring = openWatched(planRing(watchers, c.processors), c.blocks);
+        BlockRing* ring = openWatched(planRing(watchers, c.processors, CopyWeight), c.blocks);
         ASSERT_NE(ring, nullptr) << c.name;
         EXPECT_EQ(hashingThreadCount(*ring), c.threads) << c.name;
         const std::string expected = passParts(*ring, c.partBlocks);
@@ -156,7 +159,7 @@ TEST_F(BlockRingTest, TheWorkerNeverHoldsMoreBlocksThanTheRing) {
     for (const Case& c : {Case{2, 2, 2}, Case{5, 2, 5}, Case{RingBlocks, 2, RingBlocks}, Case{RingBlocks, 1, 1}}) {
         Recorder recorder;
         recorder.slow = true;
-        BlockRing* ring = openWatched(planRing({recorder.watcher()}, c.processors), c.blocks);
+        BlockRing* ring = openWatched(planRing({recorder.watcher()}, c.processors, CopyWeight), c.blocks);
         ASSERT_NE(ring, nullptr);
         std::set<const std::uint8_t*> distinct;
         for (std::uint32_t sequence = 0; sequence < 200; ++sequence) {
@@ -175,7 +178,7 @@ TEST_F(BlockRingTest, TheWorkerNeverHoldsMoreBlocksThanTheRing) {
 
 TEST_F(BlockRingTest, ClaimingAgainWithoutPassingGivesTheSameBlock) {
     Recorder recorder;
-    BlockRing* ring = openWatched(planRing({recorder.watcher()}, 2), RingBlocks);
+    BlockRing* ring = openWatched(planRing({recorder.watcher()}, 2, CopyWeight), RingBlocks);
     ASSERT_NE(ring, nullptr);
     std::uint8_t* first = claimBlock(*ring);
     EXPECT_EQ(claimBlock(*ring), first);
@@ -191,7 +194,7 @@ TEST_F(BlockRingTest, EndingEarlyLeavesNoThreadRunning) {
     for (const Case& c : {Case{"abandoned", false}, Case{"closed", true}}) {
         Recorder recorders[2];
         recorders[0].slow = true;
-        BlockRing* ring = openWatched(planRing({recorders[0].watcher(8), recorders[1].watcher(1)}, 2), 4);
+        BlockRing* ring = openWatched(planRing({recorders[0].watcher(8), recorders[1].watcher(1)}, 3, CopyWeight), 4);
         ASSERT_NE(ring, nullptr);
         passParts(*ring, {30});
         if (!c.closeWithoutAbandon) abandonBlockRing(*ring);
@@ -210,7 +213,7 @@ TEST_F(BlockRingTest, AThreadThatCannotStartLeavesEveryWatcherToTheWorker) {
         Recorder recorders[3];
         std::vector<BlockWatcher> watchers;
         for (std::size_t i = 0; i < 3; ++i) watchers.push_back(recorders[i].watcher(static_cast<unsigned>(i + 1)));
-        BlockRing* ring = openWatched(planRing(watchers, 3), RingBlocks);
+        BlockRing* ring = openWatched(planRing(watchers, 4, CopyWeight), RingBlocks);
         ASSERT_NE(ring, nullptr);
         EXPECT_EQ(hashingThreadCount(*ring), 0u) << startsBefore;
         EXPECT_EQ(runningThreads.load(), 0) << startsBefore;
