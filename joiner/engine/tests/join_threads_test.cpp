@@ -103,11 +103,13 @@ public:
         state.stopRequested = false;
         state.joinRunning = false;
         state.joinEnding = false;
-        std::string sfv, md5;
+        // Every hash of every part and of the output is listed, so each has a watcher to run.
+        std::string sfv, md5, sha256;
         for (const auto& [name, content] : {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC},
                                             {"joined.bin", joined}}) {
             sfv += std::string(name) + " " + crcOf(content) + "\r\n";
             md5 += md5Of(content) + " *" + name + "\n";
+            sha256 += sha256Of(content) + "  " + name + "\n";
             if (std::string(name) == "joined.bin") continue;
             write(name, content);
             JoinOptions manual;
@@ -116,6 +118,8 @@ public:
         }
         write("x.sfv", sfv);
         write("x.md5", md5);
+        write("SHA256SUMS", sha256);
+        write("joined.bin.sha1", sha1Of(joined) + "  joined.bin\n");
     }
     void TearDown() override {
         releaseJoinThread(state);
@@ -176,7 +180,7 @@ TEST_F(JoinThreads, EveryWayOutLeavesNoThreadAndOnlyTodaysFiles) {
         bool throughWorker;  // the window asks the worker to stop and waits for it, as closing does
         std::vector<std::wstring> statusLines;
     };
-    const std::set<std::string> inputs = {"x.001", "x.002", "x.003", "x.sfv", "x.md5"};
+    const std::set<std::string> inputs = {"x.001", "x.002", "x.003", "x.sfv", "x.md5", "SHA256SUMS", "joined.bin.sha1"};
     // The worker's own start shows progress 0 first; the copy's progress comes once per block here.
     auto stopAtSecondBlock = [](JoinThreads& t) {
         t.window.onProgress = [&t](std::uint32_t permille) {
