@@ -43,13 +43,25 @@ void settle() {
 struct Workload {
     const char* name;
     std::function<void()> run;
+    bool writes = false;  // creates a file as large as the joined one
     double best = 1e30;
 };
 
 // Round after round every workload runs once, so that a busy moment of the machine hits all alike.
-void measure(std::vector<Workload>& work) {
+// The outputs of the run before are deleted first, outside the time: freeing 512 MiB takes about a
+// tenth of a second, which no peer's figure pays and a join into a new name does not either. A
+// virtual machine's host takes back memory that the guest freed some seconds ago, and the next
+// file written after a while of reading faults it in again (up to half a second here); so each
+// workload that writes starts from memory freed just before, by an untimed write of the same size.
+void measure(std::vector<Workload>& work, const std::function<void()>& deleteOutputs,
+             const std::function<void()>& untimedWrite) {
     for (int round = 0; round < Runs; ++round) {
         for (Workload& w : work) {
+            deleteOutputs();
+            if (w.writes) {
+                untimedWrite();
+                deleteOutputs();
+            }
             settle();
             auto start = std::chrono::steady_clock::now();
             w.run();
@@ -95,7 +107,6 @@ unsigned joinProcessors = 0;
 // The engine with a window that shows nothing and says Yes.
 void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5, std::wstring* crcText,
                 std::wstring* md5Text) {
-    deleteFileAt(output);
     JoinState state;
     state.parts = &parts;
     if (joinProcessors != 0) state.processorCount = [] { return joinProcessors; };
@@ -131,7 +142,6 @@ void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5,
 }
 
 void plainCopy(const std::vector<std::wstring>& parts, const std::wstring& output) {
-    deleteFileAt(output);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[JoinBlockSize]);
     FileHandle out = createFileAlways(output);
     for (const std::wstring& path : parts) {
@@ -253,22 +263,24 @@ int main(int argc, char** argv) {
     Sha256Context sha256, sha256Portable;
     Sha1Context sha1;
     std::vector<Workload> work = {
-        {"join, no hash", [&] { engineJoin(parts, output, false, false, nullptr, nullptr); }},
-        {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }},
-        {"join with MD5", [&] { engineJoin(parts, output, false, true, nullptr, &md5Text); }},
-        {"join with CRC-32 and MD5", [&] { engineJoin(parts, output, true, true, nullptr, nullptr); }},
+        {"join, no hash", [&] { engineJoin(parts, output, false, false, nullptr, nullptr); }, true},
+        {"join with CRC-32", [&] { engineJoin(parts, output, true, false, &crcText, nullptr); }, true},
+        {"join with MD5", [&] { engineJoin(parts, output, false, true, nullptr, &md5Text); }, true},
+        {"join with CRC-32 and MD5", [&] { engineJoin(parts, output, true, true, nullptr, nullptr); }, true},
         {"join with CRC-32 and MD5, one processor",
          [&] {
              joinProcessors = 1;
              engineJoin(parts, output, true, true, nullptr, nullptr);
              joinProcessors = 0;
-         }},
-        {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); }},
+         },
+         true},
+        {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); },
+         true},
         {"join, both hashes, .md5 of every part",
-         [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }},
+         [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }, true},
         {"join, no hash, SHA256SUMS of every part and the result",
-         [&] { joinWithChecksumFile(parts, output, sha256Path, sha256List, false); }},
-        {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }},
+         [&] { joinWithChecksumFile(parts, output, sha256Path, sha256List, false); }, true},
+        {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }, true},
         {"SHA-256 of the joined file",
          [&] {
              sha256Begin(sha256);
@@ -315,10 +327,11 @@ int main(int argc, char** argv) {
     }
     cat += " > ";
     cat += shellQuote(folder / "cat.bin");
-    work.push_back({"cat parts > out", [&] {
-                        fs::remove(folder / "cat.bin");
+    work.push_back({"cat parts > out",
+                    [&] {
                         if (std::system(cat.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
-                    }});
+                    },
+                    true});
     std::string md5sum = "md5sum ";
     md5sum += shellQuote(fs::path(hashed));
     md5sum += " > /dev/null";
@@ -350,7 +363,14 @@ int main(int argc, char** argv) {
                         }});
     }
 #endif
-    measure(work);
+    measure(
+        work,
+        [&] {
+            deleteFileAt(output);
+            std::error_code ignored;
+            fs::remove(folder / "cat.bin", ignored);
+        },
+        [&] { plainCopy(partPaths, output); });
     for (const Workload& w : work) report(w.name, total, w.best);
     auto took = [&](const char* name) {
         for (const Workload& w : work) {
