@@ -2,7 +2,8 @@
 // Everything that watches the joined bytes on their way: the whole output's CRC-32 and MD5 and the
 // checksums of the parts that a checksum file lists. The copy loop reads into its blocks, hands it
 // each block in order and tells it where each part starts and ends; nothing else of the join looks
-// at the bytes. Behind it the hashes run on hashing threads where there is more than one processor.
+// at the bytes. Behind it the hashes are shared out between the worker and hashing threads where
+// there is more than one processor.
 #include "block_ring.h"
 #include "hashes.h"
 #include "part_checksums.h"
