@@ -114,11 +114,8 @@ void laneMain(void* argument) {
     dropThreadLock(ring.lock);
 }
 
-// Ends the hashing threads: after all that was passed, or at once.
-void endLanes(BlockRing& ring, bool abandon) {
-    if (ring.closed) return;
-    ring.closed = true;
-    if (ring.laneCount == 0) return;
+// Ends the running hashing threads and waits for them: after all that was passed, or at once.
+void stopLanes(BlockRing& ring, bool abandon) {
     takeThreadLock(ring.lock);
     if (abandon) ring.abandoned = true;
     ring.ended = true;
@@ -129,6 +126,12 @@ void endLanes(BlockRing& ring, bool abandon) {
         releaseWorkerThread(ring.lanes[i].thread);
         ring.lanes[i].thread = nullptr;
     }
+}
+
+void endLanes(BlockRing& ring, bool abandon) {
+    if (ring.closed) return;
+    ring.closed = true;
+    if (ring.laneCount > 0) stopLanes(ring, abandon);
 }
 
 // The place of the next event, once no thread needs what it held.
@@ -235,16 +238,10 @@ void startWatching(BlockRing& ring, RingPlan plan, WorkerThread* (*startThread)(
     }
     if (ring.laneCount == count) return;
     // Nothing was passed yet: the threads that did start end, and the worker runs every watcher.
-    takeThreadLock(ring.lock);
-    ring.abandoned = true;
-    wakeAllWaiting(ring.eventsWaiting);
-    dropThreadLock(ring.lock);
-    for (std::size_t i = 0; i < ring.laneCount; ++i) {
-        waitForWorkerThread(ring.lanes[i].thread);
-        releaseWorkerThread(ring.lanes[i].thread);
-    }
+    stopLanes(ring, true);
     for (std::size_t i = 0; i < count; ++i) moveAll(ring.lanes[i].watchers, ring.onWorker);
     ring.abandoned = false;
+    ring.ended = false;
     ring.laneCount = 0;
     ring.capacity = 1;
 }
