@@ -145,36 +145,27 @@ SHA1_TARGET void compressInstructions(std::uint32_t state[5], const std::uint8_t
     state[4] = static_cast<std::uint32_t>(_mm_extract_epi32(e, 3));
 }
 
+const ShaBlockFunction processorBlocks = compressInstructions;
 const bool instructionsAvailable = detectShaInstructions();
 
 #else
 
+const ShaBlockFunction processorBlocks = compressPortable;  // never chosen: no context begins with it
 const bool instructionsAvailable = false;
 
 #endif
 
-void compress(Sha1Context& context, const std::uint8_t* blocks, std::size_t count) {
-#ifdef SHA_HAVE_INSTRUCTIONS
-    if (context.instructions) {
-        compressInstructions(context.state, blocks, count);
-        return;
-    }
-#endif
-    compressPortable(context.state, blocks, count);
-}
+const std::uint32_t initialState[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
 
-void begin(Sha1Context& context, bool instructions) {
-    static const std::uint32_t initial[5] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0};
-    std::memcpy(context.state, initial, sizeof initial);
-    context.length = 0;
-    context.instructions = instructions;
+void compress(Sha1Context& context, const std::uint8_t* blocks, std::size_t count) {
+    (context.instructions ? processorBlocks : compressPortable)(context.state, blocks, count);
 }
 
 }  // namespace
 
-void sha1Begin(Sha1Context& context) { begin(context, instructionsAvailable); }
+void sha1Begin(Sha1Context& context) { beginShaContext(context, initialState, instructionsAvailable); }
 
-void sha1BeginPortable(Sha1Context& context) { begin(context, false); }
+void sha1BeginPortable(Sha1Context& context) { beginShaContext(context, initialState, false); }
 
 void sha1Update(Sha1Context& context, const void* bytes, std::uint32_t length) {
     if (length == 0) return;

@@ -133,37 +133,28 @@ SHA256_TARGET void compressInstructions(std::uint32_t state[8], const std::uint8
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(ghcd, abfe, 8));
 }
 
+const ShaBlockFunction processorBlocks = compressInstructions;
 const bool instructionsAvailable = detectShaInstructions();
 
 #else
 
+const ShaBlockFunction processorBlocks = compressPortable;  // never chosen: no context begins with it
 const bool instructionsAvailable = false;
 
 #endif
 
-void compress(Sha256Context& context, const std::uint8_t* blocks, std::size_t count) {
-#ifdef SHA_HAVE_INSTRUCTIONS
-    if (context.instructions) {
-        compressInstructions(context.state, blocks, count);
-        return;
-    }
-#endif
-    compressPortable(context.state, blocks, count);
-}
+const std::uint32_t initialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
-void begin(Sha256Context& context, bool instructions) {
-    static const std::uint32_t initial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    std::memcpy(context.state, initial, sizeof initial);
-    context.length = 0;
-    context.instructions = instructions;
+void compress(Sha256Context& context, const std::uint8_t* blocks, std::size_t count) {
+    (context.instructions ? processorBlocks : compressPortable)(context.state, blocks, count);
 }
 
 }  // namespace
 
-void sha256Begin(Sha256Context& context) { begin(context, instructionsAvailable); }
+void sha256Begin(Sha256Context& context) { beginShaContext(context, initialState, instructionsAvailable); }
 
-void sha256BeginPortable(Sha256Context& context) { begin(context, false); }
+void sha256BeginPortable(Sha256Context& context) { beginShaContext(context, initialState, false); }
 
 void sha256Update(Sha256Context& context, const void* bytes, std::uint32_t length) {
     if (length == 0) return;

@@ -30,6 +30,18 @@ inline bool detectShaInstructions() {
 #endif
 }
 
+// Updates the state words by count 64-byte blocks.
+using ShaBlockFunction = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
+
+// A context at the start, bound to the processor's block function or the portable one for good.
+template <typename Context, std::size_t Words>
+void beginShaContext(Context& context, const std::uint32_t (&initial)[Words], bool instructions) {
+    static_assert(sizeof context.state == sizeof initial);
+    std::memcpy(context.state, initial, sizeof initial);
+    context.length = 0;
+    context.instructions = instructions;
+}
+
 // Hands whole blocks straight from the input to compress and keeps a partial one in the buffer.
 template <typename Context, typename Compress>
 void feedShaBlocks(Context& context, const void* bytes, std::uint32_t length, Compress compress) {
