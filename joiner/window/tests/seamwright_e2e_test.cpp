@@ -876,7 +876,25 @@ TEST_F(Seamwright, JoinPressedOverAndOverRunsOneJoinAtATime) {
     EXPECT_EQ(joined->find_first_not_of('b', 1), std::string::npos) << *joined;
     EXPECT_EQ(cell(list, 0, 2), L"ok");
     EXPECT_EQ(readFileBytes(second), std::optional<std::string>("b"));
-    closeAndExpectCleanExit();
+    // The last press may have started one more join whose worker has not yet turned the button to
+    // "Stop": closing then asks first, and Yes stops that join, which leaves the first part whole.
+    ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+    HWND question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (HWND box : dialogsOf(process.processId, dialog)) {
+            if (windowText(box) == L"Join operation is in progress!") question = box;
+        }
+        return question != nullptr || !IsWindow(dialog);
+    }));
+    if (question) {
+        ASSERT_TRUE(answerMessageBox(question, IDYES));
+    }
+    EXPECT_TRUE(waitForWindowGone(dialog));
+    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+    const std::optional<std::string> after = readFileBytes(first);
+    ASSERT_TRUE(after && !after->empty());
+    EXPECT_EQ(after->front(), 'A');
+    EXPECT_EQ(after->find_first_not_of('b', 1), std::string::npos) << *after;
 }
 
 TEST_F(Seamwright, ExitWhenDoneClosesWithoutAQuestion) {
