@@ -1,6 +1,6 @@
 #pragma once
 // The joiner's one window object and the operations its dialog procedure routes messages to.
-#include "join_engine.h"
+#include "join_thread.h"
 #include "list_commands.h"
 #include "part_discovery.h"
 #include "status_line.h"
