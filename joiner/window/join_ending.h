@@ -2,7 +2,7 @@
 // Ending a running join from the window: closing it after the question, and the end of the
 // session. The join stops as Stop stops it, and the window waits until the worker is over, its
 // clean-up (cutting the first part back, removing the temporary file) included.
-#include "join_engine.h"
+#include "join_thread.h"
 
 #include <cstdint>
 #include <functional>

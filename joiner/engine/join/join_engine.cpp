@@ -1,5 +1,6 @@
 #include "join_engine.h"
 
+#include "after_join.h"
 #include "block_consumer.h"
 #include "join_output.h"
 #include "join_repair.h"
@@ -18,9 +19,6 @@ const wchar_t* const TextReadFailed = L"File read failed!";
 const wchar_t* const TextOutputIsPart = L"Output file is one of the parts to join!";
 const wchar_t* const TextFirstRepeated = L"The first file is in the list again as a later part!";
 const wchar_t* const TextNoMemory = L"Not enough memory to join!";
-const wchar_t* const TextFolderNotOpened = L"Output folder could not be opened!";
-const wchar_t* const TextOutputNotOpened = L"Output file could not be opened!";
-const wchar_t* const TextNotRecycled = L"Parts could not be moved to the Recycle Bin!";
 
 // An open file that is closed on every way out.
 struct OpenFile {
@@ -341,63 +339,7 @@ void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& ver
     }
 }
 
-// The parts deleted for good, each tried; the first that stays on disk is named.
-bool deleteParts(JoinState& state, const PartNode* firstRead, std::wstring& undeleted) {
-    const FileOps& files = *state.files;
-    for (const PartNode* node = firstRead; node; node = node->next) {
-        const std::wstring& path = node->entry.path;
-        if (!files.remove(path) && files.exists(path) && undeleted.empty()) undeleted = lastNameComponent(path);
-    }
-    return undeleted.empty();
-}
-
-// Open folder, open file, delete parts, clear the list. True when every one did its work; a
-// refused or failed one is shown in red.
-bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
-    JoinState& state = join.state;
-    JoinWindowOps& window = state.window;
-    const std::wstring& outputPath = join.output.path;
-    bool actionsDone = true;
-    auto action = [&](bool done, const std::wstring& failure) {
-        if (done) return;
-        fail(state, failure);
-        actionsDone = false;
-    };
-    if (afterCopy.openFolderWhenDone) {
-        action(window.shellOpen(L"explorer", folderSelectParameters(outputPath)), TextFolderNotOpened);
-    }
-    if (afterCopy.openOutputWhenDone) action(window.shellOpen(outputPath, L""), TextOutputNotOpened);
-    const PartList& parts = join.parts;
-    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
-        const bool append = join.output.append;
-        const PartNode* firstRead = append ? parts.first->next : parts.first;
-        if (afterCopy.useRecycleBin) {
-            if (firstRead) action(window.recycleFiles(nulSeparatedPaths(parts, append)), TextNotRecycled);
-        } else {
-            std::wstring undeleted;
-            const bool deleted = deleteParts(state, firstRead, undeleted);
-            action(deleted, L"Part " + undeleted + L" could not be deleted!");
-        }
-    }
-    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
-    return actionsDone;
-}
-
 }  // namespace
-
-std::wstring folderSelectParameters(const std::wstring& outputPath) {
-    return L"/n, /select,\"" + outputPath + L"\"";
-}
-
-std::wstring nulSeparatedPaths(const PartList& parts, bool skipFirst) {
-    std::wstring list;
-    for (const PartNode* node = skipFirst && parts.first ? parts.first->next : parts.first; node; node = node->next) {
-        list += node->entry.path;
-        list += L'\0';
-    }
-    list += L'\0';
-    return list;
-}
 
 bool runJoin(JoinState& state) {
     if (!state.parts->first) return false;
@@ -447,78 +389,6 @@ bool runJoin(JoinState& state) {
     }
     const JoinOptions afterCopy = state.window.readOptions();
     reportJoin(join, whole, verdict, repair, afterCopy.clearListAfterJoin);
-    const bool actionsDone = afterJoinActions(join, afterCopy, damaged);
+    const bool actionsDone = afterJoinActions(state, join.output, afterCopy, damaged);
     return atStart.exitWhenDone && !damaged && actionsDone;
-}
-
-void joinThreadMain(void* argument) {
-    JoinState& state = *static_cast<JoinState*>(argument);
-    JoinWindowOps& window = state.window;
-    window.setProgress(0);
-    window.setCrcText(L"");
-    window.setMd5Text(L"");
-    window.setControlsIdle(false);
-    window.setStatusText(L"Joining...");
-    const bool closeWindow = runJoin(state);
-    state.joinEnding = true;
-    window.redrawList();
-    window.setTaskbarState(TaskbarState::NoProgress);
-    std::function<void()> close = window.closeWindow;
-    // The window clears joinRunning on its own thread as it turns idle, so a Join pressed from then
-    // on starts the next join at once: this worker touches nothing of the state after it.
-    window.setControlsIdle(true);
-    if (closeWindow) close();
-}
-
-void startJoin(JoinState& state) {
-    JoinWindowOps& window = state.window;
-    if (state.joinRunning) {
-        if (state.joinEnding) return;
-        window.setTaskbarState(TaskbarState::Indeterminate);
-        state.stopRequested = true;
-        return;
-    }
-    window.setTaskbarState(TaskbarState::Indeterminate);
-    releaseJoinThread(state);
-    const std::uint32_t count = state.parts ? state.parts->count : 0;
-    if (count == 0) {
-        window.showStatus(L"List is empty, no files to join!", StatusRed, true);
-    } else if (count == 1) {
-        window.showStatus(L"You have only one file in list!", StatusRed, true);
-    } else {
-        state.stopRequested = false;
-        state.joinEnding = false;
-        state.inAfterJoinActions = false;
-        state.firstPartNotRestored = false;
-        state.firstPartOldLength = -1;
-        state.joinRunning = true;
-        state.workerThread = state.startThread(joinThreadMain, &state);
-        if (state.workerThread) return;
-        state.joinRunning = false;
-        window.messageBox(L"Can't create thread :(", L"Seamwright", BoxTopmost | BoxIconError, false);
-    }
-    window.setTaskbarState(TaskbarState::NoProgress);
-}
-
-void releaseJoinThread(JoinState& state) {
-    releaseWorkerThread(state.workerThread);
-    state.workerThread = nullptr;
-}
-
-ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs) {
-    // A stop takes effect within one block; a worker still busy after this is stuck in a read or a
-    // write (a network drive, a pipe), and after the second bound it is not coming back.
-    constexpr std::uint32_t StopWaitMs = 3000;
-    constexpr std::uint32_t GiveUpMs = 8000;
-    if (!state.joinRunning) return state.firstPartNotRestored ? ClosingStep::KeepOpen : ClosingStep::Close;
-    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < StopWaitMs) return ClosingStep::Wait;
-    return elapsedMs < GiveUpMs ? ClosingStep::CancelBlockedIo : ClosingStep::GiveUp;
-}
-
-void cancelBlockedIo(JoinState& state) {
-    // With the output's beginCleanUp: either this sees the clean-up begun, or the clean-up waits
-    // until this cancel is over (both flags sequentially consistent).
-    state.cancellingIo = true;
-    if (!state.cleaningUp) state.cancelIo(state.workerThread);
-    state.cancellingIo = false;
 }

@@ -2,7 +2,7 @@
 // The file a join writes, and how it ends. A new output is written under a temporary name beside
 // the chosen one and takes that name only once it is complete; the first part that a join appends
 // to has its length recorded first and is cut back to it on every way out that is not success.
-#include "join_engine.h"
+#include "join_state.h"
 
 #include <cstdint>
 #include <string>

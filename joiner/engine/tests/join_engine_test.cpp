@@ -1,7 +1,9 @@
 #include "join_engine.h"
 
+#include "after_join.h"
 #include "hashes.h"
 #include "join_output.h"
+#include "join_thread.h"
 #include "recording_window.h"
 
 #include <gtest/gtest.h>
