@@ -44,6 +44,12 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
     return FALSE;
 }
 
+// When the command was made: a click or a key carries its time in its message; a command sent
+// from another thread is made as it is sent, and GetMessageTime would tell an older message's time.
+std::uint32_t clickTime() {
+    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
+}
+
 HFONT createStatusFont() {
     LOGFONTW font{};
     font.lfHeight = 25;
@@ -186,7 +192,7 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         clearHashBoxes(window);
         return TRUE;
     case IDC_JOIN:
-        startJoin(window.join);
+        pressJoinButton(window.join, clickTime());
         return TRUE;
     case IDM_ONLINE_HELP:
         openLink(window, productHelpPage);
@@ -286,7 +292,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
             // The worker asks for idle controls last; cleared here on the window's thread, the
             // flag never says a join runs once the button reads "Join" again, so a close or a
             // new join right after it is taken as the user means it.
-            if (idle) w->join.joinRunning = false;
+            if (idle) joinTurnedIdle(w->join, GetTickCount());
             setControlsIdle(*w, idle);
             // While a join runs, logging off or shutting down shows why the program would rather
             // finish; if the session ends anyway, WM_ENDSESSION stops the join and cleans up.

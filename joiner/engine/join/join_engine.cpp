@@ -1,6 +1,7 @@
 #include "join_engine.h"
 
 #include "block_consumer.h"
+#include "cut_back_record.h"
 #include "join_output.h"
 #include "join_repair.h"
 #include "join_repair_stage.h"
@@ -151,14 +152,14 @@ bool runCompleted(Join& join, BlockRun run, PartEntry& entry) {
 
 // A first part that an earlier join could not cut back is not built on, as the first part or as
 // any other: it is cut back now, or the join is refused.
-bool earlierFirstPartRestored(JoinState& state) {
-    if (state.notRestoredPath.empty() || !isAmongParts(state, state.notRestoredPath, state.parts->first)) return true;
-    const std::wstring path = state.notRestoredPath;
-    const bool restored = cutBackEarlierFirstPart(state);
+bool earlierFirstPartsRestored(JoinState& state) {
     for (PartNode* node = state.parts->first; node; node = node->next) {
-        if (node->entry.path == path) node->entry.status = restored ? PartStatus::Ok : PartStatus::CannotOpenForWriting;
+        if (!honourCutBackRecord(state, node->entry.path)) {
+            node->entry.status = PartStatus::CannotOpenForWriting;
+            return false;
+        }
     }
-    return restored;
+    return true;
 }
 
 // The options of the join's start, earlier results forgotten, the pre-join checks asked.
@@ -184,9 +185,15 @@ bool openFirstPart(Join& join) {
         fail(join.state, TextFirstRepeated);
         return false;
     }
-    if (!openAppendOutput(join.output, first)) {
+    switch (openAppendOutput(join.output, first)) {
+    case AppendOpen::Opened:
+        break;
+    case AppendOpen::CannotOpen:
         fail(join.state, TextCannotOpen);
         first.status = PartStatus::CannotOpenForWriting;
+        return false;
+    case AppendOpen::NotRecorded:
+        fail(join.state, L"The first file's length could not be recorded beside it!");
         return false;
     }
     join.firstToRead = join.parts.first->next;
@@ -276,8 +283,9 @@ bool copyParts(Join& join) {
 
 // Where a complete new output stayed, and why, until the user acts.
 void sayKept(Join& join, const std::wstring& why) {
-    join.state.window.showStatus(why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".",
-                                 StatusRed, false);
+    JoinState& state = join.state;
+    state.leftNotice = why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".";
+    state.window.showStatus(state.leftNotice, StatusRed, false);
 }
 
 // The output takes its place: on the disk, closed, and a new output given its name (takeName).
@@ -293,6 +301,13 @@ bool finishOutput(Join& join, bool takeName) {
     case OutputEnd::WriteLost:
         fail(state, TextWriteFailed);
         return false;
+    case OutputEnd::RecordStays: {
+        const std::wstring name = lastNameComponent(join.output.path);
+        state.leftNotice = name + L" is joined, but " + lastNameComponent(cutBackRecordPath(join.output.path)) +
+                           L" could not be removed! Delete it before the next join.";
+        state.window.showStatus(state.leftNotice, StatusRed, false);
+        return false;
+    }
     case OutputEnd::NameNotTaken: {
         const std::wstring name = lastNameComponent(join.output.path);
         sayKept(join, state.files->exists(join.output.path) ? name + L" could not be replaced! "
@@ -401,7 +416,7 @@ std::wstring nulSeparatedPaths(const PartList& parts, bool skipFirst) {
 
 bool runJoin(JoinState& state) {
     if (!state.parts->first) return false;
-    if (!earlierFirstPartRestored(state)) return false;
+    if (!earlierFirstPartsRestored(state)) return false;
     JoinOptions atStart;
     if (!prepareJoin(state, atStart)) return false;
     // Closing the window during a question asks the join to stop before it opens anything.
@@ -491,6 +506,8 @@ void startJoin(JoinState& state) {
         state.inAfterJoinActions = false;
         state.firstPartNotRestored = false;
         state.firstPartOldLength = -1;
+        state.keepCompleteOutput = false;
+        state.leftNotice.clear();
         state.joinRunning = true;
         state.workerThread = state.startThread(joinThreadMain, &state);
         if (state.workerThread) return;
@@ -500,18 +517,30 @@ void startJoin(JoinState& state) {
     window.setTaskbarState(TaskbarState::NoProgress);
 }
 
+void pressJoinButton(JoinState& state, std::uint32_t clickMs) {
+    // The clock wraps after 49.7 days; the signed distance stays right across it.
+    const bool madeWhileJoining =
+        state.turnedIdle && static_cast<std::int32_t>(clickMs - state.idleSinceMs) <= 0;
+    if (!state.joinRunning && madeWhileJoining) return;
+    startJoin(state);
+}
+
+void joinTurnedIdle(JoinState& state, std::uint32_t nowMs) {
+    state.idleSinceMs = nowMs;
+    state.turnedIdle = true;
+    state.joinRunning = false;
+}
+
 void releaseJoinThread(JoinState& state) {
     releaseWorkerThread(state.workerThread);
     state.workerThread = nullptr;
 }
 
-ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs) {
-    // A stop takes effect within one block; a worker still busy after this is stuck in a read or a
-    // write (a network drive, a pipe), and after the second bound it is not coming back.
-    constexpr std::uint32_t StopWaitMs = 3000;
+ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs, std::uint32_t stopWaitMs) {
+    // After this bound a stuck worker is not coming back.
     constexpr std::uint32_t GiveUpMs = 8000;
     if (!state.joinRunning) return state.firstPartNotRestored ? ClosingStep::KeepOpen : ClosingStep::Close;
-    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < StopWaitMs) return ClosingStep::Wait;
+    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < stopWaitMs) return ClosingStep::Wait;
     return elapsedMs < GiveUpMs ? ClosingStep::CancelBlockedIo : ClosingStep::GiveUp;
 }
 

@@ -44,18 +44,29 @@ struct JoinState {
     // The appended-to first part's length before the join, once it is open (-1: none yet), for the
     // window to name should the worker never end; startJoin clears it.
     std::atomic<std::int64_t> firstPartOldLength{-1};
+    // Set as closing or the session's end stops the join (not as Stop does): an output that is
+    // complete but still waits for its name is then kept under its temporary name, not removed.
+    std::atomic<bool> keepCompleteOutput{false};
+    // What the join left for the user to act on, as the status line said it (a first part not cut
+    // back, a joined file kept under its temporary name), for the window to say as it goes. Written
+    // by the worker, read once joinRunning is clear; startJoin clears it.
+    std::wstring leftNotice;
+    // When the window last turned idle (its clock, in milliseconds): a click made until then was
+    // made on the Stop button, however late it arrives.
+    std::uint32_t idleSinceMs = 0;
+    bool turnedIdle = false;
     // How a read or write the worker is stuck in is made to give up.
     void (*cancelIo)(WorkerThread*) = cancelWorkerThreadIo;
-    // The first part a join could not cut back, with its length before that join: a later join
-    // that lists it cuts it back first and is refused while it cannot. Only workers touch these.
-    std::wstring notRestoredPath;
-    std::uint64_t notRestoredLength = 0;
-    FileIdentity notRestoredIdentity;
     WorkerThread* workerThread = nullptr;
 };
 
 // The Join/Stop command, on the window's thread.
 void startJoin(JoinState& state);
+// The Join/Stop button pressed at clickMs (the window's clock): a click made while the button still
+// said Stop never starts a join, even when it arrives after the join has ended.
+void pressJoinButton(JoinState& state, std::uint32_t clickMs);
+// On the window's thread as the worker's last request turns the controls idle, at nowMs.
+void joinTurnedIdle(JoinState& state, std::uint32_t nowMs);
 // The worker thread's entry; the argument is the JoinState.
 void joinThreadMain(void* state);
 // The join itself; true when the window is to close (success with "Exit when done").
@@ -71,7 +82,10 @@ enum class ClosingStep {
     CancelBlockedIo,  // the worker has not stopped: a read or write it is stuck in is to give up
     GiveUp,           // the worker does not end; the program ends without it
 };
-ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs);
+// A stop takes effect within one block: a worker still busy after stopWaitMs is stuck in a read or a
+// write (a network drive, a pipe), and its read or write is cancelled.
+constexpr std::uint32_t ClosingStopWaitMs = 3000;
+ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs, std::uint32_t stopWaitMs = ClosingStopWaitMs);
 // The window's way to make a stuck worker's read or write give up: never once the output's
 // clean-up has begun (a cut-back or a removal cancelled half way would leave the damage).
 void cancelBlockedIo(JoinState& state);
