@@ -70,25 +70,21 @@ bool writeCutBackRecord(const FileOps& files, const std::wstring& firstPartPath,
     return files.close(file) && written;
 }
 
-std::optional<CutBackRecord> readCutBackRecord(const FileOps& files, const std::wstring& firstPartPath) {
+RecordRead readCutBackRecord(const FileOps& files, const std::wstring& firstPartPath, CutBackRecord& record) {
     const FileHandle file = files.openForReading(cutBackRecordPath(firstPartPath));
-    if (file == InvalidFile) return std::nullopt;
+    if (file == InvalidFile) return RecordRead::Unreadable;
     std::string text(MostRecordBytes + 1, '\0');
     std::size_t filled = 0;
-    for (;;) {
-        const std::int64_t got =
-            files.read(file, text.data() + filled, static_cast<std::uint32_t>(text.size() - filled));
-        if (got <= 0) {
-            files.close(file);
-            if (got < 0) return std::nullopt;
-            break;
-        }
+    std::int64_t got = 0;
+    while (filled < text.size() &&
+           (got = files.read(file, text.data() + filled, static_cast<std::uint32_t>(text.size() - filled))) > 0) {
         filled += static_cast<std::size_t>(got);
-        if (filled == text.size()) {
-            files.close(file);
-            return std::nullopt;
-        }
     }
+    files.close(file);
+    if (got < 0) return RecordRead::Unreadable;
     text.resize(filled);
-    return parseCutBackRecord(text);
+    const std::optional<CutBackRecord> parsed = parseCutBackRecord(text);
+    if (!parsed) return RecordRead::NotWhole;
+    record = *parsed;
+    return RecordRead::Read;
 }

@@ -22,5 +22,7 @@ std::string cutBackRecordText(const CutBackRecord& record);
 std::optional<CutBackRecord> parseCutBackRecord(const std::string& text);
 // Written and flushed to the disk before this returns true.
 bool writeCutBackRecord(const FileOps& files, const std::wstring& firstPartPath, const CutBackRecord& record);
-// The record beside the first part; none when there is none or it cannot be read whole.
-std::optional<CutBackRecord> readCutBackRecord(const FileOps& files, const std::wstring& firstPartPath);
+// The record beside the first part. NotWhole: what is there is no whole record. Unreadable: it
+// could not be opened or read (another program may hold it), so nothing is known.
+enum class RecordRead { Read, NotWhole, Unreadable };
+RecordRead readCutBackRecord(const FileOps& files, const std::wstring& firstPartPath, CutBackRecord& record);

@@ -218,17 +218,26 @@ bool abandonOutput(JoinOutput& output) {
 bool honourCutBackRecord(JoinState& state, const std::wstring& path) {
     const FileOps& files = *state.files;
     if (!files.exists(cutBackRecordPath(path))) return true;
-    const std::optional<CutBackRecord> record = readCutBackRecord(files, path);
-    // Written whole and flushed before the first appended byte: a record that is not whole was
-    // never followed by an append.
-    if (!record) {
+    CutBackRecord record;
+    switch (readCutBackRecord(files, path, record)) {
+    case RecordRead::Read:
+        break;
+    case RecordRead::NotWhole:
+        // Written whole and flushed before the first appended byte: a record that is not whole was
+        // never followed by an append.
         dropCutBackRecord(state, path);
         return true;
+    case RecordRead::Unreadable:
+        state.firstPartNotRestored = true;
+        state.leftNotice = lastNameComponent(cutBackRecordPath(path)) + L" cannot be read: " + lastNameComponent(path) +
+                           L" may be longer than before an earlier join!";
+        state.window.showStatus(state.leftNotice, StatusRed, false);
+        return false;
     }
-    const std::uint64_t oldLength = record->oldLength;
+    const std::uint64_t oldLength = record.oldLength;
     // Another file under that name (an index of 0 tells nothing) is the user's, not what a join left.
     FileIdentity now;
-    const FileIdentity& then = record->identity;
+    const FileIdentity& then = record.identity;
     const bool replaced = then.index != 0 && files.identity(path, now) && now.index != 0 && !sameFileIdentity(now, then);
     const bool gone = !replaced && !files.exists(path);
     const bool restored = replaced || gone || tryBriefly(state, [&] {

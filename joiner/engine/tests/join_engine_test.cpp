@@ -877,6 +877,46 @@ TEST_F(JoinTest, AppendModeFailures) {
     }
 }
 
+// A record beside any listed part is honoured before the join reads a byte: whole, it cuts its part
+// back (a later part too); not whole, it was never followed by an append and goes; unreadable, the
+// join is refused, as the part may be longer than it should be.
+TEST_F(JoinTest, RecordsBesideListedPartsAreHonouredFirst) {
+    const std::string recordOf3 = "seamwright cut-back record\r\nlength=3\r\nvolume=0\r\nindex=0\r\n";
+    struct Case {
+        const char* name;
+        std::string record;     // beside x.002, which holds "mid" and 5 more bytes
+        bool unreadable;
+        std::wstring statusLine;
+        std::string output;     // "-" for none
+        std::string second;     // x.002 afterwards
+    } cases[] = {
+        {"a whole record", recordOf3, false, L"status blue timed: Files joined successfully!", "headmidtail", "mid"},
+        {"a record cut short", recordOf3.substr(0, 40), false, L"status blue timed: Files joined successfully!",
+         "headmid+moretail", "mid+more"},
+        {"a record another program holds", recordOf3, true,
+         L"status red untimed: x.002.cutback cannot be read: x.002 may be longer than before an earlier join!", "-",
+         "mid+more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", "head");
+        addPart("x.002", "mid+more");
+        addPart("x.003", "tail");
+        writeFile("x.002.cutback", c.record);
+        if (c.unreadable) plan.failOpenFor = path("x.002.cutback");
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_EQ(fs::exists(folder / "joined.bin"), c.output != "-");
+        if (c.output != "-") {
+            EXPECT_EQ(readFile("joined.bin"), c.output);
+        }
+        EXPECT_EQ(readFile("x.002"), c.second);
+        EXPECT_EQ(fs::exists(folder / "x.002.cutback"), c.unreadable);
+    }
+}
+
 // A whole append whose record another program holds: a later join would cut the part back, so
 // the parts are not deleted, and the status line says what to do.
 TEST_F(JoinTest, AnAppendWhoseRecordStaysDeletesNoPart) {
