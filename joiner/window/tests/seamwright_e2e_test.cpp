@@ -1275,40 +1275,59 @@ TEST_F(Seamwright, ACompleteOutputWaitingForItsNameIsKeptAtTheSessionsEndAndOnCl
     } cases[] = {{"the session's end", true}, {"Close, then Yes", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring a = part(L"k.001", "joined "), b = part(L"k.002", "bytes");
-        const std::wstring output = part(L"k.bin", "earlier");
-        const std::wstring kept = output + L".partial";
-        UniqueHandle held = holdOpen(output, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        ASSERT_NE(held, nullptr);
-        start(L"\"" + a + L"\"");
-        ASSERT_EQ(rowCount(), 2);
-        setOutputPath(output);
-        ASSERT_TRUE(joinOverwriting());
-        ASSERT_TRUE(waitUntil([&] { return readFileBytes(kept) == std::optional<std::string>("joined bytes"); }));
-        if (c.sessionEnd) {
-            // Windows sends it; the wait for the join is inside its handling.
-            ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
-        } else {
-            ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
-            HWND question = waitForDialog(process.processId, L"Join operation is in progress!", dialog);
-            ASSERT_NE(question, nullptr);
-            ASSERT_TRUE(answerMessageBox(question, IDYES));
+        // The name is tried for about two seconds. Should the tries run out before the close
+        // comes, the join ends on its own, the window closes without a question, and the case is
+        // made again.
+        bool made = false;
+        for (int round = 0; round < 5 && !made; ++round) {
+            const std::wstring a = part(L"k.001", "joined "), b = part(L"k.002", "bytes");
+            const std::wstring output = part(L"k.bin", "earlier");
+            const std::wstring kept = output + L".partial";
+            UniqueHandle held = holdOpen(output, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_NE(held, nullptr);
+            start(L"\"" + a + L"\"");
+            ASSERT_EQ(rowCount(), 2);
+            setOutputPath(output);
+            ASSERT_TRUE(joinOverwriting());
+            ASSERT_TRUE(waitUntil([&] { return readFileBytes(kept) == std::optional<std::string>("joined bytes"); }));
+            if (c.sessionEnd) {
+                // Windows sends it; the wait for the join is inside its handling.
+                ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
+            } else {
+                ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+                HWND question = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    for (HWND box : dialogsOf(process.processId, dialog)) {
+                        if (windowText(box) == L"Join operation is in progress!") question = box;
+                    }
+                    return question != nullptr || !IsWindow(dialog);
+                }));
+                if (!question) {
+                    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+                    held.reset();
+                    DeleteFileW(kept.c_str());
+                    continue;
+                }
+                ASSERT_TRUE(answerMessageBox(question, IDYES));
+            }
+            made = true;
+            HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(messageBoxText(said), L"k.bin could not be replaced! Joined file kept as k.bin.partial.");
+            if (c.sessionEnd) {
+                killProcess(process);  // as Windows may, once the session's end is handled
+            } else {
+                ASSERT_TRUE(answerMessageBox(said, IDOK));
+                EXPECT_TRUE(waitForWindowGone(dialog));
+                EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+            }
+            EXPECT_EQ(readFileBytes(kept), std::optional<std::string>("joined bytes"));
+            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("earlier"));
+            EXPECT_TRUE(fileExists(a) && fileExists(b));
+            held.reset();
+            DeleteFileW(kept.c_str());
         }
-        HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
-        ASSERT_NE(said, nullptr);
-        EXPECT_EQ(messageBoxText(said), L"k.bin could not be replaced! Joined file kept as k.bin.partial.");
-        if (c.sessionEnd) {
-            killProcess(process);  // as Windows may, once the session's end is handled
-        } else {
-            ASSERT_TRUE(answerMessageBox(said, IDOK));
-            EXPECT_TRUE(waitForWindowGone(dialog));
-            EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
-        }
-        EXPECT_EQ(readFileBytes(kept), std::optional<std::string>("joined bytes"));
-        EXPECT_EQ(readFileBytes(output), std::optional<std::string>("earlier"));
-        EXPECT_TRUE(fileExists(a) && fileExists(b));
-        held.reset();
-        DeleteFileW(kept.c_str());
+        EXPECT_TRUE(made);
     }
 }
 
