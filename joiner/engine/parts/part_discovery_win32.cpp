@@ -40,5 +40,6 @@ DiscoveryOps platformDiscoveryOps() {
     ops.fullPath = fullPathOf;
     ops.list = listPattern;
     ops.probe = probeFile;
+    ops.identity = fileIdentityOf;
     return ops;
 }

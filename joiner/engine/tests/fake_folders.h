@@ -21,6 +21,10 @@ struct FakeFolders {
     std::map<std::wstring, std::vector<FakeItem>> folders;  // folder path without a trailing backslash
     std::set<std::wstring> locked;                          // paths that cannot be opened
     std::map<std::wstring, std::uint64_t> openedSizes;      // size an open file reports, when it differs
+    // Paths that name one file (a link, a mapped drive): the same identity. Every other file has
+    // one of its own; a path in noIdentity is on a file system that gives none (index 0).
+    std::map<std::wstring, std::uint64_t> sameFileAs;
+    std::set<std::wstring> noIdentity;
     std::vector<std::wstring> statuses;                     // "red timed: text"
     int refreshes = 0;
     int probes = 0;
@@ -93,6 +97,15 @@ struct FakeFolders {
             if (size) *size = openedSizes.count(path) ? openedSizes[path] : item->size;
             return true;
         };
+        ops.identity = [this](const std::wstring& path, FileIdentity& identity) {
+            const FakeItem* item = find(path);
+            if (!item || item->isFolder) return false;
+            identity.volume = 7;
+            identity.index = noIdentity.count(path) ? 0
+                             : sameFileAs.count(path) ? sameFileAs[path]
+                                                      : 1000 + std::hash<std::wstring>{}(path) % 1000000;
+            return true;
+        };
         ops.refreshListView = [this] { ++refreshes; };
         ops.showStatus = [this](const std::wstring& text, std::uint32_t colour, bool timed) {
             std::wstring name = colour == 0x000000FF ? L"red" : colour == 0x00FF0000 ? L"blue" : L"black";
@@ -115,7 +128,7 @@ class DiscoveryFixture : public ::testing::Test {
 protected:
     FakeFolders disk;
     PartList parts;
-    Discovery discovery{parts, manualOrder(), {}};
+    Discovery discovery{parts, manualOrder(), {}, {}};
 
     static JoinOptions manualOrder() {
         JoinOptions options;
