@@ -318,7 +318,7 @@ void undoAppend(Join& join, const ChecksumVerdict& verdict) {
 void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool repaired) {
     JoinWindowOps& window = join.state.window;
     if (join.consumer.crcShown && !repaired) window.setCrcText(widen(whole.crc));
-    if (join.consumer.md5Active && !repaired) window.setMd5Text(widen(whole.md5));
+    if (join.consumer.md5Shown && !repaired) window.setMd5Text(widen(whole.md5));
     if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
 }
 
@@ -352,8 +352,10 @@ bool deleteParts(JoinState& state, const PartNode* firstRead, std::wstring& unde
 }
 
 // Open folder, open file, delete parts, clear the list. True when every one did its work; a
-// refused or failed one is shown in red.
+// refused or failed one is shown in red. After a mismatch of any kind none runs: the window stays
+// as it is to show which file is damaged.
 bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
+    if (damaged) return false;
     JoinState& state = join.state;
     JoinWindowOps& window = state.window;
     const std::wstring& outputPath = join.output.path;
@@ -368,7 +370,7 @@ bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
     }
     if (afterCopy.openOutputWhenDone) action(window.shellOpen(outputPath, L""), TextOutputNotOpened);
     const PartList& parts = join.parts;
-    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
+    if (afterCopy.deletePartsWhenDone && parts.count > 0) {
         const bool append = join.output.append;
         const PartNode* firstRead = append ? parts.first->next : parts.first;
         if (afterCopy.useRecycleBin) {
@@ -379,7 +381,7 @@ bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
             action(deleted, L"Part " + undeleted + L" could not be deleted!");
         }
     }
-    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
+    if (afterCopy.clearListAfterJoin) window.removeAllForced();
     return actionsDone;
 }
 
