@@ -165,7 +165,9 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     EXPECT_NE(GetMenu(dialog), nullptr);
 
     // Menu handles cannot be read from another process everywhere, so the items are read from
-    // the program's own menu resource, the one the dialog template names.
+    // the program's own menu resource, the one the dialog template names. It checks no item: the
+    // program sets every check mark from its options at start (the settings file written at the
+    // first close shows which).
     HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAIN_MENU));
@@ -181,11 +183,11 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     const MenuCase menuCases[] = {
         {IDM_ALWAYS_ON_TOP, L"Always on &top\tCtrl + T", false},
         {IDM_ASSOCIATE, L"Associate with .001 files (not portable)", false},
-        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", true},
-        {IDM_TEST_MISSING, L"Test for missing parts", true},
-        {IDM_TEST_SIZES, L"Test parts size consistency", true},
-        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", true},
-        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", true},
+        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", false},
+        {IDM_TEST_MISSING, L"Test for missing parts", false},
+        {IDM_TEST_SIZES, L"Test parts size consistency", false},
+        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", false},
+        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", false},
         {IDM_DISABLE_HASH, L"Disable &hash", false},
         {IDM_DISABLE_AUTOLOAD, L"Disable &auto load parts", false},
         {IDM_RECURSE, L"Recurse sub-&folders", false},
