@@ -57,15 +57,15 @@ bool inList(const PartList& parts, const std::wstring& path, const FileIdentity&
 
 void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& givenPath, std::uint64_t size) {
     const std::wstring path = discovery.ops.fullPath(givenPath);
-    // A part listed twice would be joined twice.
     FileIdentity identity;
-    if (!discovery.ops.identity || !discovery.ops.identity(path, identity)) identity = {};
+    const bool opened = discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr, identity);
+    // A part listed twice would be joined twice.
     if (inList(discovery.parts, path, identity)) {
         ++discovery.alreadyListed;
         return;
     }
     PartStatus status = PartStatus::Ok;
-    if (!discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr)) {
+    if (!opened) {
         status = PartStatus::CannotOpenForReading;
         discovery.ops.showStatus(L"File cannot be opened!", StatusRed, true);
     }

@@ -25,11 +25,10 @@ struct DiscoveryOps {
     // system lists them; false when the listing cannot be started.
     std::function<bool(const std::wstring& pattern, const std::function<void(const ListedItem&)>& visit)> list;
     // Opens the file for reading and closes it again; true when it could be opened. When size is
-    // given, it receives the file's size.
-    std::function<bool(const std::wstring& path, std::uint64_t* size)> probe;
-    // Which file the path names (volume and file index); false when that cannot be learned. A file
-    // reached through a link, a mapped drive or another spelling of its path has the same identity.
-    std::function<bool(const std::wstring& path, FileIdentity& identity)> identity;
+    // given, it receives the file's size; identity receives which file it is (volume and file
+    // index, left as it is when the system cannot tell): a file reached through a link, a mapped
+    // drive or another spelling of its path has the same identity.
+    std::function<bool(const std::wstring& path, std::uint64_t* size, FileIdentity& identity)> probe;
     std::function<void()> refreshListView;
     std::function<void(const std::wstring& text, std::uint32_t colour, bool timed)> showStatus;
 };

@@ -90,16 +90,11 @@ struct FakeFolders {
             }
             return true;
         };
-        ops.probe = [this](const std::wstring& path, std::uint64_t* size) {
+        ops.probe = [this](const std::wstring& path, std::uint64_t* size, FileIdentity& identity) {
             ++probes;
             const FakeItem* item = find(path);
             if (!item || item->isFolder || locked.count(path)) return false;
             if (size) *size = openedSizes.count(path) ? openedSizes[path] : item->size;
-            return true;
-        };
-        ops.identity = [this](const std::wstring& path, FileIdentity& identity) {
-            const FakeItem* item = find(path);
-            if (!item || item->isFolder) return false;
             identity.volume = 7;
             identity.index = noIdentity.count(path) ? 0
                              : sameFileAs.count(path) ? sameFileAs[path]
