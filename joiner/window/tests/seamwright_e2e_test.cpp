@@ -1286,6 +1286,42 @@ UniqueHandle holdOpen(const std::wstring& path, DWORD share) {
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
+// Another program holds the settings file beside the program, sharing nothing, as the window
+// closes: the options go to the per-user copy, the next start reads that copy, and once the file
+// beside the program is free again it takes the options that follow.
+TEST_F(Seamwright, OptionsSetWhileTheSettingsFileIsHeldSurviveARestart) {
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH), 0u);
+    const std::wstring userFolder = std::wstring(appData) + L"\\Seamwright";
+    // The per-user copy is every copy's of this name in the prefix: none before, none after.
+    struct UserCopyRemoved {
+        std::wstring folder;
+        void remove() const {
+            DeleteFileW((folder + L"\\seamwright").c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+        ~UserCopyRemoved() { remove(); }
+    } userCopy{userFolder};
+    userCopy.remove();
+    writeSettings(defaultSettings);
+    start();
+    click(IDC_EXIT_WHEN_DONE);
+    {
+        UniqueHandle held = holdOpen(settingsPath(), 0);
+        ASSERT_NE(held, nullptr);
+        closeAndExpectCleanExit();
+    }
+    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+    EXPECT_TRUE(fileExists(userFolder + L"\\seamwright"));
+    start();
+    EXPECT_TRUE(checked(IDC_EXIT_WHEN_DONE));
+    click(IDC_EXIT_WHEN_DONE);
+    closeAndExpectCleanExit();
+    start();
+    EXPECT_FALSE(checked(IDC_EXIT_WHEN_DONE));
+    closeAndExpectCleanExit();
+}
+
 // The earlier output is held, so the joined file cannot take its name: it stays beside it, the
 // status line says where until the user acts, and no part is deleted.
 TEST_F(Seamwright, AHeldOutputKeepsTheJoinedFileBesideIt) {
