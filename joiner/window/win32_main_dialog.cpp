@@ -118,10 +118,8 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     }
 
     SendMessageW(window.listView, CCM_SETUNICODEFORMAT, 1, 0);
-    CheckDlgButton(hwnd, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(window.progressBar, PBM_SETRANGE32, 0, 1000);
-    applyHashVisibility(window);
-    loadJoinOptions(window);
+    showOptions(window, loadJoinOptions());
     addFromCommandLine(window);
     readAssociation(window);
     return TRUE;
