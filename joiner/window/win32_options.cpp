@@ -3,13 +3,13 @@
 #include "full_path.h"
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
+#include "window_scale.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
 namespace {
 
-constexpr int HashGroupHeight = 62;  // pixels the window shrinks by while the hash group is hidden
 
 const wchar_t* const AppendTip =
     L"* ADVANCED USERS ONLY *\r\nAppends all files to first file in the list.\r\nGood for speed, bad if you make a "
@@ -140,7 +140,7 @@ void applyHashVisibility(JoinerWindow& window) {
         GetWindowRect(window.hwnd, &frame);
         window.fullHeight = frame.bottom - frame.top;
         window.width = frame.right - frame.left;
-        window.shortHeight = window.fullHeight - HashGroupHeight;
+        window.shortHeight = windowHeights(window.fullHeight, true, window.dpi).shortened;
         window.hashMeasured = true;
     }
     const bool showGroup = menuChecked(window, IDM_DISABLE_HASH);
@@ -148,8 +148,9 @@ void applyHashVisibility(JoinerWindow& window) {
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) show(window, id, showGroup);
     SetWindowPos(window.hwnd, nullptr, 0, 0, window.width, showGroup ? window.fullHeight : window.shortHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int groupHeight = windowScaleAt(window.dpi).hashGroupHeight;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
-        moveDown(window, id, showGroup ? HashGroupHeight : -HashGroupHeight);
+        moveDown(window, id, showGroup ? groupHeight : -groupHeight);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "hashes.h"
 #include "recovery_set_fixture.h"
 #include "resource_ids.h"
+#include "window_scale.h"
 #include "worker_handoff.h"
 
 #include <bcrypt.h>
@@ -730,6 +731,13 @@ TEST_F(Seamwright, FileDialogsAddPartsAndChooseTheOutput) {
     closeAndExpectCleanExit();
 }
 
+int displayDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 RECT placeIn(HWND dialog, int id) {
     RECT place{};
     GetWindowRect(GetDlgItem(dialog, id), &place);
@@ -739,12 +747,13 @@ RECT placeIn(HWND dialog, int id) {
 
 TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     start();
+    const int groupHeight = windowScaleAt(displayDpi()).hashGroupHeight;  // 62 at 96 DPI
     const int shortHeight = windowHeight();
     std::vector<RECT> before;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) before.push_back(placeIn(dialog, id));
     ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
-    EXPECT_EQ(windowHeight(), shortHeight + 62);
-    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + 62);
+    EXPECT_EQ(windowHeight(), shortHeight + groupHeight);
+    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + groupHeight);
     EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
     // " CRC32:" enables its box; unticked it disables it again and leaves its text.
     click(IDC_CRC_CHECK);
@@ -1229,6 +1238,91 @@ TEST_F(Seamwright, StatusLineColoursARefusalRedAndASuccessBlue) {
     EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, blue) > 30; }));
     EXPECT_EQ(textPixels(dialog, IDC_STATUS, red), 0u);
     EXPECT_TRUE(waitForJoinEnd());
+    closeAndExpectCleanExit();
+}
+
+// Rows from the first to the last that hold a pixel of the colour.
+int inkHeight(const Capture& capture, uint32_t colour) {
+    int first = -1, last = -1;
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            const uint32_t pixel = pixelAt(capture, x, y);
+            const auto matches = [&](int shift) {
+                return std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 40;
+            };
+            if (matches(16) && matches(8) && matches(0)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The status line's text drawn here in red with the program's font at a cell height.
+int inkHeightOfStatusFont(const std::wstring& text, int cellHeight) {
+    LOGFONTW font{};
+    font.lfHeight = cellHeight;
+    font.lfWeight = 600;
+    font.lfOutPrecision = OUT_STRING_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
+    HFONT made = CreateFontIndirectW(&font);
+    const int width = cellHeight * 40, height = cellHeight * 2;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ previousFont = SelectObject(dc, made);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 4, cellHeight / 2, text.c_str(), static_cast<int>(text.size()));
+    GdiFlush();
+    Capture capture;
+    capture.width = width;
+    capture.height = height;
+    capture.pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteObject(made);
+    return inkHeight(capture, rgb(255, 0, 0));
+}
+
+// What the program sets in pixels follows the display's DPI: the status line's text is drawn at
+// 25 pixels scaled by dpi / 96 (1.5 times as tall at 144 DPI as at 96), and the list's columns
+// share its width less a scroll bar of this DPI. Run at 96 and at 144 (the dpi144 run).
+TEST_F(Seamwright, StatusTextAndColumnsFollowTheDpi) {
+    const int dpi = displayDpi();
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, red) > 30; }));
+    Capture status;
+    ASSERT_TRUE(captureControl(dialog, IDC_STATUS, status));
+    const int shown = inkHeight(status, red);
+    const int at96 = inkHeightOfStatusFont(refusal, statusFontHeightAt96);
+    const int atDpi = inkHeightOfStatusFont(refusal, windowScaleAt(dpi).statusFontHeight);
+    EXPECT_NEAR(shown, atDpi, 1);
+    EXPECT_NEAR(shown, at96 * dpi / 96.0, 2) << "text " << shown << " px tall, " << at96 << " at 96 DPI";
+
+    RECT client{};
+    GetClientRect(list, &client);
+    const int shared = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    const int widths[] = {shared * 8 / 10, shared / 10, shared / 10};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), widths[column]) << "column " << column;
+    }
     closeAndExpectCleanExit();
 }
 
