@@ -143,6 +143,19 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
     EXPECT_TRUE(isSetupPanel(ovela.window));
 }
 
+// Every text of the setup panel fits its control, at whichever DPI this display has (the dpi144
+// run of this program checks 144): a line the control cuts off is lost to the user.
+TEST(OvelaSetupPanel, NoTextIsClipped) {
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    ASSERT_TRUE(isSetupPanel(ovela.window));
+    for (int id : {IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS, IDC_HELP_UNINSTALL}) {
+        EXPECT_TRUE(fitsItsControl(controlById(ovela.window, id), L"MS Sans Serif", 8)) << "control " << id;
+    }
+    ASSERT_TRUE(PostMessageW(ovela.window, WM_COMMAND, IDC_CLOSE, 0));
+    EXPECT_TRUE(waitForExit(ovela.process).has_value());
+}
+
 struct EndingCase {
     const char* name;
     std::function<void(HWND)> end;
