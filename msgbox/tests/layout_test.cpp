@@ -389,18 +389,18 @@ TEST(BoxLayoutAtDpi, EverySizeIsInProportionWithinItsRoundings) {
         for (int32_t dpi : {120, 144, 192}) {
             SCOPED_TRACE(s.buttons + " at " + std::to_string(dpi));
             const BoxLayout layout = computeBoxLayout(s, dpi);
-            const auto near = [dpi](int32_t actual, int32_t at96, int roundings) {
+            const auto within = [dpi](int32_t actual, int32_t at96, int roundings) {
                 const double wanted = at96 * dpi / 96.0;
                 return actual >= wanted - roundings && actual <= wanted + roundings;
             };
             const int buttons = base.buttonCount;
-            EXPECT_TRUE(near(layout.margin, base.margin, 1));
-            EXPECT_TRUE(near(layout.buttonWidth, base.buttonWidth, 1));
-            EXPECT_TRUE(near(layout.buttonHeight, base.buttonHeight, 1));
-            EXPECT_TRUE(near(layout.buttonRowWidth, base.buttonRowWidth, 2 * buttons - 1));
-            EXPECT_TRUE(near(layout.clientWidth, base.clientWidth, 2 * buttons + 1));
-            EXPECT_TRUE(near(layout.textWidth, base.textWidth, 2 * buttons + 3));
-            EXPECT_TRUE(near(layout.firstClientHeight, base.firstClientHeight, 4));
+            EXPECT_TRUE(within(layout.margin, base.margin, 1));
+            EXPECT_TRUE(within(layout.buttonWidth, base.buttonWidth, 1));
+            EXPECT_TRUE(within(layout.buttonHeight, base.buttonHeight, 1));
+            EXPECT_TRUE(within(layout.buttonRowWidth, base.buttonRowWidth, 2 * buttons - 1));
+            EXPECT_TRUE(within(layout.clientWidth, base.clientWidth, 2 * buttons + 1));
+            EXPECT_TRUE(within(layout.textWidth, base.textWidth, 2 * buttons + 3));
+            EXPECT_TRUE(within(layout.firstClientHeight, base.firstClientHeight, 4));
         }
     }
 }
