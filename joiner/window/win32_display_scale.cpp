@@ -68,6 +68,7 @@ void applyWindowIcons(JoinerWindow& window) {
 INT_PTR onDpiChanged(JoinerWindow& window, int dpi, const RECT& suggested) {
     const int previous = window.dpi;
     window.dpi = dpi;
+    window.width = suggested.right - suggested.left;
     applyStatusFont(window);
     applyWindowIcons(window);
     for (int column = 0; column < PartListColumns; ++column) {
@@ -78,11 +79,12 @@ INT_PTR onDpiChanged(JoinerWindow& window, int dpi, const RECT& suggested) {
         // The group is shown while its menu item is not checked.
         const bool groupShown = !menuChecked(window, IDM_DISABLE_HASH);
         const WindowHeights heights = windowHeights(suggested.bottom - suggested.top, groupShown, dpi);
-        window.width = suggested.right - suggested.left;
         window.fullHeight = heights.full;
         window.shortHeight = heights.shortened;
     }
-    // Not handled here: the dialog manager then moves the window to `suggested`, scales the
-    // controls' places and gives them the dialog's font at the new DPI.
+    SetWindowPos(window.hwnd, nullptr, suggested.left, suggested.top, window.width,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Left to the dialog manager as well: under per-monitor awareness v2 it scales the controls'
+    // places and gives them the dialog's font at the new DPI.
     return FALSE;
 }

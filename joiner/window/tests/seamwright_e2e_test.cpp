@@ -1326,6 +1326,49 @@ TEST_F(Seamwright, StatusTextAndColumnsFollowTheDpi) {
     closeAndExpectCleanExit();
 }
 
+// Windows sends WM_DPICHANGED when the window is dragged to a monitor of another DPI (Wine, with
+// its one DPI, never does): sent here as Windows would, half as many pixels per inch again. The
+// window takes the suggested rectangle, the status font is made anew at the new DPI, the columns
+// keep their share and the hash group moves the controls by its height at the new DPI.
+TEST_F(Seamwright, AMoveToAMonitorOfAnotherDpiScalesWhatItSetsInPixels) {
+    start();
+    const int dpi = displayDpi(), newDpi = dpi * 3 / 2;
+    int widths[3];
+    for (int column = 0; column < 3; ++column) {
+        widths[column] = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(dialog, &frame));
+    RECT suggested{frame.left + 8, frame.top + 4, frame.left + 8 + (frame.right - frame.left) * 3 / 2,
+                   frame.top + 4 + (frame.bottom - frame.top) * 3 / 2};
+    const RECT wanted = suggested;
+    ASSERT_EQ(sendWithRemote(dialog, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), suggested), 0);
+    RECT now{};
+    GetWindowRect(dialog, &now);
+    EXPECT_TRUE(EqualRect(&now, &wanted));
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), rescaledWidth(widths[column], dpi, newDpi))
+            << "column " << column;
+    }
+
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    const int expected = inkHeightOfStatusFont(refusal, windowScaleAt(newDpi).statusFontHeight);
+    Capture status;
+    EXPECT_TRUE(waitUntil(
+        [&] { return captureControl(dialog, IDC_STATUS, status) && inkHeight(status, red) >= expected - 1; }));
+    EXPECT_NEAR(inkHeight(status, red), expected, 1);
+
+    const int shortHeight = windowHeight();
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight + windowScaleAt(newDpi).hashGroupHeight);
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight);
+    closeAndExpectCleanExit();
+}
+
 // Another program (a viewer, a scanner) holds a file open without sharing its deletion.
 UniqueHandle holdOpen(const std::wstring& path, DWORD share) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
