@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -24,29 +25,22 @@ using namespace e2e;
 const std::string defaultSettings("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00",
                                   22);
 
-// A message sent with a block of memory in the target process: the data is copied there, the
-// message sent, and the block read back.
+// A message sent with a block of memory in the target process: the data (and room for a text
+// after it) is copied there, the message sent, and the block read back.
 template <typename Data>
 LRESULT sendWithRemote(HWND window, UINT message, WPARAM wParam, Data& data, std::vector<wchar_t>* text = nullptr) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    UniqueHandle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
-    if (!target) return -1;
     const size_t textBytes = text ? text->size() * sizeof(wchar_t) : 0;
-    auto* remote = static_cast<uint8_t*>(
-        VirtualAllocEx(target.get(), nullptr, sizeof(Data) + textBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!remote) return -1;
-    if constexpr (std::is_same_v<Data, LVITEMW>) {
-        if (text) data.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
-    }
-    WriteProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, defaultTimeoutMs,
-                        &result);
-    ReadProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    if (text) ReadProcessMemory(target.get(), remote + sizeof(Data), text->data(), textBytes, nullptr);
-    VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
-    return static_cast<LRESULT>(result);
+    std::vector<uint8_t> block(sizeof(Data) + textBytes);
+    std::memcpy(block.data(), &data, sizeof(Data));
+    const auto pointTextThere = [&](std::vector<uint8_t>& bytes, uintptr_t remote) {
+        if constexpr (std::is_same_v<Data, LVITEMW>) {
+            if (text) reinterpret_cast<LVITEMW*>(bytes.data())->pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
+        }
+    };
+    const LRESULT result = sendWithRemoteBlock(window, message, wParam, block, pointTextThere);
+    std::memcpy(&data, block.data(), sizeof(Data));
+    if (text) std::memcpy(text->data(), block.data() + sizeof(Data), textBytes);
+    return result;
 }
 
 std::wstring cell(HWND list, int row, int column) {
