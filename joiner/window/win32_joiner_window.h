@@ -17,7 +17,9 @@
 struct JoinerWindow {
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
-    HICON icon = nullptr;
+    HICON icon = nullptr;       // the title bar's and the taskbar's, at the window's DPI
+    HICON smallIcon = nullptr;
+    int dpi = 96;               // the window's, which every size set in pixels follows
     HMENU menu = nullptr;
     HWND tooltip = nullptr;
     std::wstring tipText;  // text shown for a list row
@@ -179,3 +181,9 @@ std::optional<std::wstring> executablePath();
 
 // The About box (dialog 106), modal, owned by the main window.
 void showAbout(JoinerWindow& window);
+
+// Sizes at the window's DPI (win32_display_scale.cpp): the status font and the icons made for
+// window.dpi, and what a move to a monitor of another DPI changes.
+void applyStatusFont(JoinerWindow& window);
+void applyWindowIcons(JoinerWindow& window);
+INT_PTR onDpiChanged(JoinerWindow& window, int dpi, const RECT& suggested);

@@ -3,13 +3,13 @@
 #include "full_path.h"
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
+#include "window_scale.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
 
 namespace {
 
-constexpr int HashGroupHeight = 62;  // pixels the window shrinks by while the hash group is hidden
 
 const wchar_t* const AppendTip =
     L"* ADVANCED USERS ONLY *\r\nAppends all files to first file in the list.\r\nGood for speed, bad if you make a "
@@ -168,7 +168,7 @@ void showHashGroup(JoinerWindow& window, bool shown) {
         GetWindowRect(window.hwnd, &frame);
         window.fullHeight = frame.bottom - frame.top;
         window.width = frame.right - frame.left;
-        window.shortHeight = window.fullHeight - HashGroupHeight;
+        window.shortHeight = windowHeights(window.fullHeight, true, window.dpi).shortened;
         window.hashMeasured = true;
     }
     if (shown == !menuChecked(window, IDM_DISABLE_HASH)) return;
@@ -176,8 +176,9 @@ void showHashGroup(JoinerWindow& window, bool shown) {
     for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) show(window, id, shown);
     SetWindowPos(window.hwnd, nullptr, 0, 0, window.width, shown ? window.fullHeight : window.shortHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int groupHeight = windowScaleAt(window.dpi).hashGroupHeight;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
-        moveDown(window, id, shown ? HashGroupHeight : -HashGroupHeight);
+        moveDown(window, id, shown ? groupHeight : -groupHeight);
     }
 }
 

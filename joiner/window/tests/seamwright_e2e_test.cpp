@@ -4,6 +4,7 @@
 #include "hashes.h"
 #include "recovery_set_fixture.h"
 #include "resource_ids.h"
+#include "window_scale.h"
 #include "worker_handoff.h"
 
 #include <bcrypt.h>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -25,29 +27,22 @@ using namespace e2e;
 const std::string defaultSettings("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00",
                                   22);
 
-// A message sent with a block of memory in the target process: the data is copied there, the
-// message sent, and the block read back.
+// A message sent with a block of memory in the target process: the data (and room for a text
+// after it) is copied there, the message sent, and the block read back.
 template <typename Data>
 LRESULT sendWithRemote(HWND window, UINT message, WPARAM wParam, Data& data, std::vector<wchar_t>* text = nullptr) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    UniqueHandle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
-    if (!target) return -1;
     const size_t textBytes = text ? text->size() * sizeof(wchar_t) : 0;
-    auto* remote = static_cast<uint8_t*>(
-        VirtualAllocEx(target.get(), nullptr, sizeof(Data) + textBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!remote) return -1;
-    if constexpr (std::is_same_v<Data, LVITEMW>) {
-        if (text) data.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
-    }
-    WriteProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, defaultTimeoutMs,
-                        &result);
-    ReadProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    if (text) ReadProcessMemory(target.get(), remote + sizeof(Data), text->data(), textBytes, nullptr);
-    VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
-    return static_cast<LRESULT>(result);
+    std::vector<uint8_t> block(sizeof(Data) + textBytes);
+    std::memcpy(block.data(), &data, sizeof(Data));
+    const auto pointTextThere = [&](std::vector<uint8_t>& bytes, uintptr_t remote) {
+        if constexpr (std::is_same_v<Data, LVITEMW>) {
+            if (text) reinterpret_cast<LVITEMW*>(bytes.data())->pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
+        }
+    };
+    const LRESULT result = sendWithRemoteBlock(window, message, wParam, block, pointTextThere);
+    std::memcpy(&data, block.data(), sizeof(Data));
+    if (text) std::memcpy(text->data(), block.data() + sizeof(Data), textBytes);
+    return result;
 }
 
 std::wstring cell(HWND list, int row, int column) {
@@ -778,6 +773,13 @@ TEST_F(Seamwright, FileDialogsAddPartsAndChooseTheOutput) {
     closeAndExpectCleanExit();
 }
 
+int displayDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 RECT placeIn(HWND dialog, int id) {
     RECT place{};
     GetWindowRect(GetDlgItem(dialog, id), &place);
@@ -787,12 +789,13 @@ RECT placeIn(HWND dialog, int id) {
 
 TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     start();
+    const int groupHeight = windowScaleAt(displayDpi()).hashGroupHeight;  // 62 at 96 DPI
     const int shortHeight = windowHeight();
     std::vector<RECT> before;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) before.push_back(placeIn(dialog, id));
     ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
-    EXPECT_EQ(windowHeight(), shortHeight + 62);
-    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + 62);
+    EXPECT_EQ(windowHeight(), shortHeight + groupHeight);
+    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + groupHeight);
     EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
     // " CRC32:" enables its box; unticked it disables it again and leaves its text.
     click(IDC_CRC_CHECK);
@@ -1277,6 +1280,134 @@ TEST_F(Seamwright, StatusLineColoursARefusalRedAndASuccessBlue) {
     EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, blue) > 30; }));
     EXPECT_EQ(textPixels(dialog, IDC_STATUS, red), 0u);
     EXPECT_TRUE(waitForJoinEnd());
+    closeAndExpectCleanExit();
+}
+
+// Rows from the first to the last that hold a pixel of the colour.
+int inkHeight(const Capture& capture, uint32_t colour) {
+    int first = -1, last = -1;
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            const uint32_t pixel = pixelAt(capture, x, y);
+            const auto matches = [&](int shift) {
+                return std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 40;
+            };
+            if (matches(16) && matches(8) && matches(0)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The status line's text drawn here in red with the program's font at a cell height.
+int inkHeightOfStatusFont(const std::wstring& text, int cellHeight) {
+    LOGFONTW font{};
+    font.lfHeight = cellHeight;
+    font.lfWeight = 600;
+    font.lfOutPrecision = OUT_STRING_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
+    HFONT made = CreateFontIndirectW(&font);
+    const int width = cellHeight * 40, height = cellHeight * 2;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ previousFont = SelectObject(dc, made);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 4, cellHeight / 2, text.c_str(), static_cast<int>(text.size()));
+    GdiFlush();
+    Capture capture;
+    capture.width = width;
+    capture.height = height;
+    capture.pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteObject(made);
+    return inkHeight(capture, rgb(255, 0, 0));
+}
+
+// What the program sets in pixels follows the display's DPI: the status line's text is drawn at
+// 25 pixels scaled by dpi / 96 (1.5 times as tall at 144 DPI as at 96), and the list's columns
+// share its width less a scroll bar of this DPI. Run at 96 and at 144 (the dpi144 run).
+TEST_F(Seamwright, StatusTextAndColumnsFollowTheDpi) {
+    const int dpi = displayDpi();
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, red) > 30; }));
+    Capture status;
+    ASSERT_TRUE(captureControl(dialog, IDC_STATUS, status));
+    const int shown = inkHeight(status, red);
+    const int at96 = inkHeightOfStatusFont(refusal, statusFontHeightAt96);
+    const int atDpi = inkHeightOfStatusFont(refusal, windowScaleAt(dpi).statusFontHeight);
+    EXPECT_NEAR(shown, atDpi, 1);
+    EXPECT_NEAR(shown, at96 * dpi / 96.0, 2) << "text " << shown << " px tall, " << at96 << " at 96 DPI";
+
+    RECT client{};
+    GetClientRect(list, &client);
+    const int shared = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    const int widths[] = {shared * 8 / 10, shared / 10, shared / 10};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), widths[column]) << "column " << column;
+    }
+    closeAndExpectCleanExit();
+}
+
+// Windows sends WM_DPICHANGED when the window is dragged to a monitor of another DPI (Wine, with
+// its one DPI, never does): sent here as Windows would, half as many pixels per inch again. The
+// window takes the suggested rectangle, the status font is made anew at the new DPI, the columns
+// keep their share and the hash group moves the controls by its height at the new DPI.
+TEST_F(Seamwright, AMoveToAMonitorOfAnotherDpiScalesWhatItSetsInPixels) {
+    start();
+    const int dpi = displayDpi(), newDpi = dpi * 3 / 2;
+    int widths[3];
+    for (int column = 0; column < 3; ++column) {
+        widths[column] = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(dialog, &frame));
+    RECT suggested{frame.left + 8, frame.top + 4, frame.left + 8 + (frame.right - frame.left) * 3 / 2,
+                   frame.top + 4 + (frame.bottom - frame.top) * 3 / 2};
+    const RECT wanted = suggested;
+    ASSERT_EQ(sendWithRemote(dialog, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), suggested), 0);
+    RECT now{};
+    GetWindowRect(dialog, &now);
+    EXPECT_TRUE(EqualRect(&now, &wanted));
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), rescaledWidth(widths[column], dpi, newDpi))
+            << "column " << column;
+    }
+
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    const int expected = inkHeightOfStatusFont(refusal, windowScaleAt(newDpi).statusFontHeight);
+    Capture status;
+    EXPECT_TRUE(waitUntil(
+        [&] { return captureControl(dialog, IDC_STATUS, status) && inkHeight(status, red) >= expected - 1; }));
+    EXPECT_NEAR(inkHeight(status, red), expected, 1);
+
+    const int shortHeight = windowHeight();
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight + windowScaleAt(newDpi).hashGroupHeight);
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight);
     closeAndExpectCleanExit();
 }
 
