@@ -108,18 +108,24 @@ double timedCommand(JoinerWindow& window, int command) {
     return nowMs() - start;
 }
 
-// The window's thread runs what the worker hands it while it waits for the join to end.
+// The window's thread runs what the worker hands it, as the program's message loop does; a timer
+// wakes the loop to see the join's end.
 void pumpUntilJoinEnds(JoinerWindow& window) {
-    while (window.join.joinRunning) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        pumpMessages();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    MSG message;
+    while (window.join.joinRunning && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
+    KillTimer(nullptr, timer);
     pumpMessages();
 }
 
 int timeJoin(JoinerWindow& window, HWND dialog, const std::wstring& folder, const std::wstring& output, bool hashes) {
     CheckDlgButton(dialog, IDC_CRC_CHECK, hashes ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_MD5_CHECK, hashes ? BST_CHECKED : BST_UNCHECKED);
+    // The dialog took this program's arguments for parts as it opened.
+    onCommand(window, IDC_REMOVE_ALL);
     addFolderPath(window, folder);
     pumpMessages();
     SetDlgItemTextW(dialog, IDC_OUTPUT_PATH, output.c_str());
@@ -132,6 +138,7 @@ int timeJoin(JoinerWindow& window, HWND dialog, const std::wstring& folder, cons
     GetDlgItemTextW(dialog, IDC_STATUS, status, 256);
     if (std::wstring(status).rfind(L"Files joined successfully!", 0) != 0) {
         std::printf("seamwright window bench: the join of %u parts ended with \"%ls\"\n", parts, status);
+        for (const PartNode* node = window.parts.first; node; node = node->next) std::printf("  %ls\n", node->entry.path.c_str());
         return 1;
     }
     std::printf("%.3f\n", seconds);
