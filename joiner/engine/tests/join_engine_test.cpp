@@ -140,7 +140,9 @@ FileOps faultyFiles() {
     };
     ops.openForFlushing = [](const std::wstring& path) {
         ++plan.flushingOpens;
-        plan.flushingHandle = openFileForReadWrite(path);
+        // The system's own where it has one (Windows); elsewhere a second descriptor serves.
+        plan.flushingHandle = openFileForFlushing(path);
+        if (plan.flushingHandle == InvalidFile) plan.flushingHandle = openFileForReadWrite(path);
         return plan.flushingHandle;
     };
     ops.flush = [](FileHandle file) {
