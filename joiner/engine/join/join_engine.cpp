@@ -313,13 +313,14 @@ void undoAppend(Join& join, const ChecksumVerdict& verdict) {
     }
 }
 
-// Hash texts and checksum results of a complete join. A repaired output: the hash boxes stay
-// empty, as the hashes saw the damaged bytes.
-void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool repaired) {
+// Hash texts and checksum results of a complete join.
+void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict) {
     JoinWindowOps& window = join.state.window;
-    if (join.consumer.crcShown && !repaired) window.setCrcText(widen(whole.crc));
-    if (join.consumer.md5Active && !repaired) window.setMd5Text(widen(whole.md5));
-    if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    if (join.consumer.crcShown) window.setCrcText(widen(whole.crc));
+    if (join.consumer.md5Active) window.setMd5Text(widen(whole.md5));
+    if (verdict.checked || !join.consumer.checks.par2.setNote.empty()) {
+        onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    }
 }
 
 // Hash texts, checksum results and the status line of a complete join. A repaired output: the
@@ -328,7 +329,7 @@ void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& ver
                 bool clearList) {
     JoinWindowOps& window = join.state.window;
     const bool repaired = repair.end == RepairStageEnd::Repaired;
-    showResults(join, whole, verdict, repaired);
+    showResults(join, whole, verdict);
     if (repaired) {
         onWindowThread(window, [&] { markRepairedParts(join.parts, join.consumer.checks.par2); });
         window.showStatus(repairedStatusText(repair.rebuilt), StatusBlue, true);
@@ -352,9 +353,10 @@ bool deleteParts(JoinState& state, const PartNode* firstRead, std::wstring& unde
 }
 
 // Open folder, open file, delete parts, clear the list. True when every one did its work; a
-// refused or failed one is shown in red.
-bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
+// refused or failed one is shown in red. A repair that could not be done runs none of them.
+bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged, bool repairIncomplete) {
     JoinState& state = join.state;
+    if (repairIncomplete) return false;
     JoinWindowOps& window = state.window;
     const std::wstring& outputPath = join.output.path;
     bool actionsDone = true;
@@ -431,8 +433,14 @@ bool runJoin(JoinState& state) {
     // Slices a recovery set found damaged are rebuilt into the output before it takes its name.
     const RepairStageResult repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
     if (repair.end == RepairStageEnd::Failed) return false;
-    // A damaged part stays on disk and in the list, and the window stays open to say which it is.
-    const bool damaged = !verdict.allMatch && repair.end != RepairStageEnd::Repaired;
+    // The hashes of a repaired output are read back from it: the copy pass hashed the damaged bytes.
+    const WholeHashes shown = repair.end == RepairStageEnd::Repaired
+                                  ? readBackHashes(join.output, join.consumer.crcShown, join.consumer.md5Active)
+                                  : whole;
+    // A damaged part stays on disk and in the list, and the window stays open to say which it is. So
+    // does a missing part that could not be rebuilt: the output lacks its bytes.
+    const bool repairIncomplete = repair.end == RepairStageEnd::TooFew;
+    const bool damaged = (!verdict.allMatch && repair.end != RepairStageEnd::Repaired) || repairIncomplete;
     if (append && damaged) {
         undoAppend(join, verdict);
         return false;
@@ -441,13 +449,14 @@ bool runJoin(JoinState& state) {
     const bool keptAside = damaged && state.files->exists(join.output.path);
     if (!finishOutput(join, !keptAside)) return false;
     if (keptAside) {
-        showResults(join, whole, verdict, false);
-        sayKept(join, verdict.firstBad + L" does not match its checksum! ");
+        showResults(join, whole, verdict);
+        sayKept(join, repairIncomplete ? moreRecoveryNeededText(repair.moreNeeded) + L" "
+                                       : verdict.firstBad + L" does not match its checksum! ");
         return false;
     }
     const JoinOptions afterCopy = state.window.readOptions();
-    reportJoin(join, whole, verdict, repair, afterCopy.clearListAfterJoin);
-    const bool actionsDone = afterJoinActions(join, afterCopy, damaged);
+    reportJoin(join, shown, verdict, repair, afterCopy.clearListAfterJoin);
+    const bool actionsDone = afterJoinActions(join, afterCopy, damaged, repairIncomplete);
     return atStart.exitWhenDone && !damaged && actionsDone;
 }
 

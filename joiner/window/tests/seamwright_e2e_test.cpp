@@ -1504,7 +1504,7 @@ TEST_F(SeamwrightChecksums, ARecoverySetRepairsDamagedParts) {
     const std::wstring ok = L"checksum ok", repaired = L"repaired";
     const Case cases[] = {
         {"one byte of the third part flipped", {{3, 500}},
-         L"Files joined and repaired (1 slices rebuilt).", {ok, ok, repaired, ok, ok}},
+         L"Files joined and repaired (1 slice rebuilt).", {ok, ok, repaired, ok, ok}},
         {"a byte of the first part and of the short last part flipped", {{1, 5}, {5, 650}},
          L"Files joined and repaired (2 slices rebuilt).", {repaired, ok, ok, ok, repaired}},
     };
