@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -226,7 +227,7 @@ TEST_F(JoinWithRecoverySet, ASetDescribingMoreThanThePartsHoldIsNotUsed) {
 
     runJoin(state);
     EXPECT_EQ(statusLines(), std::vector<std::wstring>{L"status blue untimed: Files joined successfully!"});
-    EXPECT_EQ(fs::file_size(folder / "movie.mkv"), joined.size());
+    ASSERT_EQ(fs::file_size(folder / "movie.mkv"), joined.size());
     EXPECT_TRUE(output() == joined);
     EXPECT_EQ(listedStatuses(parts), (std::vector<PartStatus>{Ok, Ok}));
     for (const PartNode* node = parts.first; node; node = node->next) {
