@@ -380,7 +380,7 @@ Par2Set readPar2Set(const std::wstring& firstPart, const Par2Wanted& wanted, con
 
     // Else, or where some of its files match only by name, every other set by its smallest volume,
     // and one that fits better read whole.
-    if (!choice.best.found || choice.bestFit.byContent < choice.bestFit.byName) {
+    if (!choice.best.found || (wanted.contents && choice.bestFit.byContent < choice.bestFit.byName)) {
         std::vector<std::vector<const FolderVolume*>> others;
         std::vector<Par2Hash> otherIds;
         for (const FolderVolume& volume : readable) {
