@@ -70,7 +70,8 @@ bool numberAfter(const std::wstring& key, const std::wstring& base, std::uint32_
     }
     const std::wstring digits = key.substr(base.size() + 1);
     if (digits.size() > 9 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
-    number = static_cast<std::uint32_t>(std::stoul(digits));
+    number = 0;
+    for (wchar_t digit : digits) number = number * 10 + static_cast<std::uint32_t>(digit - L'0');
     return true;
 }
 

@@ -218,7 +218,7 @@ TEST_F(JoinWithRecoverySet, ASetDescribingMoreThanThePartsHoldIsNotUsed) {
     putLe(description, Claimed, 8);
     for (char ch : std::string("movie.mkv\0\0\0", 12)) description.push_back(static_cast<std::uint8_t>(ch));
     Bytes checksums(fileId.begin(), fileId.end());
-    checksums.resize(16 + 20 * (Claimed / SliceSize), 0);
+    checksums.resize(static_cast<std::size_t>(16 + 20 * (Claimed / SliceSize)), 0);
     Bytes volume = packet(setId, "PAR 2.0\0Main\0\0\0\0", main);
     for (const Bytes& more : {packet(setId, "PAR 2.0\0FileDesc", description), packet(setId, "PAR 2.0\0IFSC\0\0\0\0", checksums)}) {
         volume.insert(volume.end(), more.begin(), more.end());
