@@ -1554,13 +1554,16 @@ TEST_F(SeamwrightChecksums, ARepairThatCannotBeDoneDeletesNoPart) {
     }
     part(L"p.avi.par2", bytesOf(recovery_fixture::indexVolume, sizeof recovery_fixture::indexVolume));
     part(L"p.avi.vol0+3.par2", bytesOf(recovery_fixture::recoveryVolume, sizeof recovery_fixture::recoveryVolume));
-    start(L"\"" + parts.file(L"p.avi.001") + L"\"");
+    // Listed on the command line: the gap stops the loading of siblings.
+    std::wstring arguments;
+    for (const std::wstring& path : kept) arguments += L"\"" + path + L"\" ";
+    start(arguments);
     ASSERT_EQ(rowCount(), 4);
     ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));
     ASSERT_TRUE(sendCommand(dialog, IDM_TEST_MISSING));
     click(IDC_DELETE_PARTS);
     joinAndExpect(L"Cannot repair: 2 more recovery slices needed!");
-    EXPECT_EQ(readFileBytes(parts.file(L"p.avi")), std::optional<std::string>(copied));
+    EXPECT_TRUE(readFileBytes(parts.file(L"p.avi")) == std::optional<std::string>(copied));
     for (const std::wstring& path : kept) EXPECT_TRUE(fileExists(path)) << std::string(path.begin(), path.end());
     EXPECT_EQ(rowCount(), 4);
     closeAndExpectCleanExit();
