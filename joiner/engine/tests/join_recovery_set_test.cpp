@@ -86,7 +86,7 @@ public:
     }
     // par2 create over the named files, into volumes named after base.
     bool makeSet(const std::string& base, const std::string& options, const std::vector<std::string>& names) {
-        std::string command = "cd '" + folder.string() + "' && par2 create -q -q " + options + " '" + base + "'";
+        std::string command = "cd '" + folder.string() + "' && par2 create -q -q -t1 " + options + " '" + base + "'";
         for (const std::string& name : names) command += " '" + name + "'";
         return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
     }

@@ -466,7 +466,7 @@ std::int64_t readCounted(FileHandle handle, void* buffer, std::uint32_t length) 
 TEST_F(Par2MadeSets, OtherSetsAreNotReadAndALimitIsSaid) {
     std::ofstream(folder / "other.bin", std::ios::binary) << std::string(3 << 20, 'x');
     ASSERT_EQ(std::system(("cd '" + folder.string() +
-                           "' && par2 create -q -q -s65536 -c40 -n1 aaa.par2 other.bin >/dev/null 2>&1").c_str()),
+                           "' && par2 create -q -q -t1 -s65536 -c40 -n1 aaa.par2 other.bin >/dev/null 2>&1").c_str()),
               0);
     fs::remove(folder / "other.bin");
     struct Case {
@@ -491,7 +491,7 @@ TEST_F(Par2MadeSets, OtherSetsAreNotReadAndALimitIsSaid) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("aaa.", 0) != 0 && entry.path().extension() == ".par2") fs::remove(entry.path());
         }
-        ASSERT_EQ(std::system(("cd '" + folder.string() + "' && par2 create -q -q -s4096 -c2 " + c.setName +
+        ASSERT_EQ(std::system(("cd '" + folder.string() + "' && par2 create -q -q -t1 -s4096 -c2 " + c.setName +
                                " movie.mkv.001 movie.mkv.002 movie.mkv.003 >/dev/null 2>&1")
                                   .c_str()),
                   0);
