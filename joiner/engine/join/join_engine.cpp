@@ -326,13 +326,14 @@ void undoAppend(Join& join, const ChecksumVerdict& verdict) {
     }
 }
 
-// Hash texts and checksum results of a complete join. A repaired output: the hash boxes stay
-// empty, as the hashes saw the damaged bytes.
-void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool repaired) {
+// Hash texts and checksum results of a complete join.
+void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict) {
     JoinWindowOps& window = join.state.window;
-    if (join.consumer.crcShown && !repaired) window.setCrcText(widen(whole.crc));
-    if (join.consumer.md5Shown && !repaired) window.setMd5Text(widen(whole.md5));
-    if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    if (join.consumer.crcShown) window.setCrcText(widen(whole.crc));
+    if (join.consumer.md5Shown) window.setMd5Text(widen(whole.md5));
+    if (verdict.checked || !join.consumer.checks.par2.setNote.empty()) {
+        onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
+    }
 }
 
 // Hash texts, checksum results and the status line of a complete join. A repaired output: the
@@ -341,7 +342,7 @@ void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& ver
                 bool clearList) {
     JoinWindowOps& window = join.state.window;
     const bool repaired = repair.end == RepairStageEnd::Repaired;
-    showResults(join, whole, verdict, repaired);
+    showResults(join, whole, verdict);
     if (repaired) {
         onWindowThread(window, [&] { markRepairedParts(join.parts, join.consumer.checks.par2); });
         window.showStatus(repairedStatusText(repair.rebuilt), StatusBlue, true);
@@ -388,8 +389,14 @@ bool runJoin(JoinState& state) {
     // Slices a recovery set found damaged are rebuilt into the output before it takes its name.
     const RepairStageResult repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
     if (repair.end == RepairStageEnd::Failed) return false;
-    // A damaged part stays on disk and in the list, and the window stays open to say which it is.
-    const bool damaged = !verdict.allMatch && repair.end != RepairStageEnd::Repaired;
+    // The hashes of a repaired output are read back from it: the copy pass hashed the damaged bytes.
+    const WholeHashes shown = repair.end == RepairStageEnd::Repaired
+                                  ? readBackHashes(join.output, join.consumer.crcShown, join.consumer.md5Shown)
+                                  : whole;
+    // A damaged part stays on disk and in the list, and the window stays open to say which it is. So
+    // does a missing part that could not be rebuilt: the output lacks its bytes.
+    const bool repairIncomplete = repair.end == RepairStageEnd::TooFew;
+    const bool damaged = (!verdict.allMatch && repair.end != RepairStageEnd::Repaired) || repairIncomplete;
     if (append && damaged) {
         undoAppend(join, verdict);
         return false;
@@ -398,12 +405,14 @@ bool runJoin(JoinState& state) {
     const bool keptAside = damaged && state.files->exists(join.output.path);
     if (!finishOutput(join, !keptAside)) return false;
     if (keptAside) {
-        showResults(join, whole, verdict, false);
-        sayKept(join, verdict.firstBad + L" does not match its checksum! ");
+        showResults(join, whole, verdict);
+        sayKept(join, repairIncomplete ? moreRecoveryNeededText(repair.moreNeeded) + L" "
+                                       : verdict.firstBad + L" does not match its checksum! ");
         return false;
     }
     const JoinOptions afterCopy = state.window.readOptions();
-    reportJoin(join, whole, verdict, repair, afterCopy.clearListAfterJoin);
+    reportJoin(join, shown, verdict, repair, afterCopy.clearListAfterJoin);
+    // Damaged takes in a repair that could not be done: no after-join action runs.
     const bool actionsDone = afterJoinActions(state, join.output, afterCopy, damaged);
     return atStart.exitWhenDone && !damaged && actionsDone;
 }

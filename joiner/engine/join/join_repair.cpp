@@ -1,7 +1,6 @@
 #include "join_repair.h"
 
 #include "hashes.h"
-#include "part_names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +64,7 @@ RepairEnd writeDescribedLayout(const RepairJob& job) {
     ReadHandles sources(files);
     std::uint64_t end = 0;
     for (const RepairRegion& region : job.regions) {
+        if (!region.inOutput) continue;
         const std::uint64_t length = job.set->files[region.file].length;
         end = std::max(end, region.outputStart + length);
         if (region.source.empty()) continue;
@@ -93,6 +93,7 @@ RepairEnd checkRegions(const RepairJob& job) {
     if (!block) return RepairEnd::NoMemory;
     static const char digits[] = "0123456789abcdef";
     for (const RepairRegion& region : job.regions) {
+        if (!region.inOutput) continue;
         const Par2File& file = job.set->files[region.file];
         Md5Context md5;
         md5Begin(md5);
@@ -136,6 +137,7 @@ RepairEnd endOfRebuild(RebuildEnd end) {
 
 bool outputInDescribedLayout(const RepairJob& job) {
     for (const RepairRegion& region : job.regions) {
+        if (!region.inOutput) continue;
         if (region.source.empty() || region.copiedAt != region.outputStart ||
             region.sourceLength != job.set->files[region.file].length) {
             return false;
@@ -144,14 +146,50 @@ bool outputInDescribedLayout(const RepairJob& job) {
     return true;
 }
 
+OutputAccount accountOutput(const RepairJob& job) {
+    OutputAccount account;
+    const Par2Set& set = *job.set;
+    std::vector<const RepairRegion*> placed;
+    for (const RepairRegion& region : job.regions) {
+        if (region.inOutput && region.file < set.files.size()) placed.push_back(&region);
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const RepairRegion* a, const RepairRegion* b) { return a->outputStart < b->outputStart; });
+    std::vector<std::uint64_t> firstSlices{0};
+    for (const Par2File& file : set.files) firstSlices.push_back(firstSlices.back() + par2SliceCount(set, file));
+    for (const RepairRegion* region : placed) {
+        const Par2File& file = set.files[region->file];
+        // A gap before the region, or bytes two regions claim.
+        if (region->outputStart != account.length) {
+            account.refused += region->outputStart > account.length ? region->outputStart - account.length
+                                                                   : account.length - region->outputStart;
+        }
+        const std::uint64_t count = par2SliceCount(set, file);
+        for (std::uint64_t slice = 0; slice < count; ++slice) {
+            const std::uint64_t from = slice * set.sliceSize;
+            const std::uint64_t bytes = std::min(set.sliceSize, file.length - from);
+            const auto input = static_cast<std::uint32_t>(firstSlices[region->file] + slice);
+            if (std::binary_search(job.damaged.begin(), job.damaged.end(), input)) {
+                account.rebuilt += bytes;
+            } else if (!region->source.empty() && region->sourceLength >= from + bytes) {
+                account.copied += bytes;
+            } else {
+                account.refused += bytes;
+            }
+        }
+        account.length = std::max(account.length, region->outputStart + file.length);
+    }
+    return account;
+}
+
+bool outputWhole(const OutputAccount& account) {
+    return account.refused == 0 && account.copied + account.rebuilt == account.length;
+}
+
 RepairOutcome repairOutput(const RepairJob& job) {
     RepairOutcome outcome;
     const Par2Set& set = *job.set;
     const FileOps& files = *job.files;
-    if (!outputInDescribedLayout(job)) {
-        outcome.end = writeDescribedLayout(job);
-        if (outcome.end != RepairEnd::Repaired) return outcome;
-    }
 
     // Input slice numbers to the file that holds them.
     std::vector<std::uint64_t> firstSlices{0};
@@ -167,6 +205,7 @@ RepairOutcome repairOutput(const RepairJob& job) {
     };
 
     ReadHandles volumes(files);
+    ReadHandles sideFiles(files);
     SliceRebuild rebuild;
     rebuild.sliceSize = set.sliceSize;
     rebuild.inputCount = static_cast<std::size_t>(firstSlices.back());
@@ -183,6 +222,11 @@ RepairOutcome repairOutput(const RepairJob& job) {
         const std::uint64_t within = (input - firstSlices[f]) * set.sliceSize + offset;
         const std::uint64_t length_ = set.files[f].length;
         const std::uint64_t available = within < length_ ? length_ - within : 0;
+        if (!region->inOutput) {
+            const FileHandle side = region->source.empty() ? InvalidFile : sideFiles.get(region->source);
+            const std::uint64_t there = within < region->sourceLength ? region->sourceLength - within : 0;
+            return side != InvalidFile && readAt(files, side, within, std::min(available, there), bytes, length);
+        }
         return readAt(files, job.output, region->outputStart + within, available, bytes, length);
     };
     rebuild.readRecovery = [&](std::size_t r, std::uint64_t offset, std::uint8_t* bytes, std::uint32_t length) {
@@ -195,19 +239,32 @@ RepairOutcome repairOutput(const RepairJob& job) {
         const std::uint32_t input = job.damaged[j];
         const std::size_t f = fileOfSlice(input);
         const RepairRegion* region = regionOf[f];
-        if (!region) return true;  // a file of the set that this output does not hold
+        if (!region || !region->inOutput) return true;  // a file of the set that this output does not hold
         const std::uint64_t within = (input - firstSlices[f]) * set.sliceSize + offset;
         const std::uint64_t fileLength = set.files[f].length;
         if (within >= fileLength) return true;  // the zeros that pad a file's last slice
         const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, fileLength - within));
         return writeAt(files, job.output, region->outputStart + within, bytes, kept);
     };
+    // The output takes the described layout only once the solve has shown the repair can be done:
+    // a repair that cannot leaves the output as the copy pass wrote it.
+    RepairEnd layout = RepairEnd::Repaired;
+    rebuild.solved = [&]() {
+        if (!outputInDescribedLayout(job)) layout = writeDescribedLayout(job);
+        return layout == RepairEnd::Repaired ? RebuildEnd::Done : RebuildEnd::WriteFailed;
+    };
     const RebuildResult rebuilt = rebuildSlices(rebuild);
-    outcome.end = endOfRebuild(rebuilt.end);
+    outcome.end = layout != RepairEnd::Repaired ? layout : endOfRebuild(rebuilt.end);
     outcome.moreNeeded = rebuilt.moreNeeded;
     if (outcome.end != RepairEnd::Repaired) return outcome;
     outcome.rebuilt = job.damaged.size();
     outcome.end = checkRegions(job);
+    if (outcome.end != RepairEnd::Repaired) return outcome;
+    const OutputAccount account = accountOutput(job);
+    const std::int64_t written = files.size(job.output);
+    if (!outputWhole(account) || written < 0 || static_cast<std::uint64_t>(written) != account.length) {
+        outcome.end = RepairEnd::StillDamaged;
+    }
     return outcome;
 }
 
@@ -216,74 +273,38 @@ std::wstring moreRecoveryNeededText(std::size_t moreNeeded) {
            (moreNeeded == 1 ? L" more recovery slice needed!" : L" more recovery slices needed!");
 }
 
-namespace {
-
-bool setFileNamed(const NameRules& rules, const Par2File& file, const std::wstring& key) {
-    for (const std::wstring& candidate : listedNameKeys(rules, file.name)) {
-        if (candidate == key) return true;
-    }
-    return false;
-}
-
-// The number of a set file named like a part of the output ("name.007"), or none.
-bool partNumberOf(const NameRules& rules, const Par2File& file, const std::wstring& outputKey, std::uint32_t& number) {
-    for (const std::wstring& candidate : listedNameKeys(rules, file.name)) {
-        if (candidate.size() <= outputKey.size() + 1 || candidate.compare(0, outputKey.size(), outputKey) != 0 ||
-            candidate[outputKey.size()] != L'.') {
-            continue;
-        }
-        const std::wstring digits = candidate.substr(outputKey.size() + 1);
-        if (digits.find_first_not_of(L"0123456789") != std::wstring::npos || digits.size() > 9) continue;
-        number = 0;
-        for (wchar_t digit : digits) number = number * 10 + static_cast<std::uint32_t>(digit - L'0');
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool joinRepairRegions(const Par2Set& set, const PartList& parts, const std::wstring& outputPath,
-                       const std::wstring& writtenPath, std::uint64_t outputSize, const std::vector<std::uint64_t>& copied, const NameRules& rules,
+bool joinRepairRegions(const Par2Checks& checks, const PartList& parts, const std::wstring& writtenPath,
+                       std::uint64_t outputSize, const std::vector<std::uint64_t>& copied,
                        std::vector<RepairRegion>& regions) {
     regions.clear();
-    const std::wstring outputKey = rules.caseKey(lastNameComponent(outputPath));
-    for (std::size_t f = 0; f < set.files.size(); ++f) {
-        if (!set.files[f].described || !setFileNamed(rules, set.files[f], outputKey)) continue;
+    const Par2Set& set = checks.set;
+    if (checks.outputFile < set.files.size()) {
         RepairRegion region;
-        region.file = f;
+        region.file = checks.outputFile;
         region.source = writtenPath;
         region.sourceLength = outputSize;
         regions.push_back(region);
         return true;
     }
-
-    // The parts: each listed one must be a file of the set.
     struct Placed {
         std::uint32_t number;
         RepairRegion region;
     };
     std::vector<Placed> placed;
-    std::vector<bool> listed(set.files.size(), false);
     std::uint64_t at = 0;
     std::size_t position = 0;
     for (const PartNode* node = parts.first; node; node = node->next, ++position) {
-        const std::wstring key = rules.caseKey(lastNameComponent(node->entry.path));
-        std::size_t f = 0;
-        while (f < set.files.size() && !(set.files[f].described && setFileNamed(rules, set.files[f], key))) ++f;
-        if (f == set.files.size() || listed[f] || position >= copied.size()) return false;
-        listed[f] = true;
+        const std::size_t f = position < checks.partFile.size() ? checks.partFile[position] : NoPar2File;
+        if (f >= set.files.size() || position >= copied.size()) return false;
         RepairRegion region;
         region.file = f;
         region.source = node->entry.path;
         region.sourceLength = copied[position];
         region.copiedAt = at;
         at += copied[position];
-        placed.push_back({ordinalFromPath(node->entry.path), region});
+        placed.push_back({checks.partNumber[position], region});
     }
-    for (std::size_t f = 0; f < set.files.size(); ++f) {
-        std::uint32_t number = 0;
-        if (listed[f] || !set.files[f].described || !partNumberOf(rules, set.files[f], outputKey, number)) continue;
+    for (const auto& [number, f] : checks.missingParts) {
         RepairRegion region;
         region.file = f;
         placed.push_back({number, region});

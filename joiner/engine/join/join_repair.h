@@ -7,7 +7,7 @@
 // short or long, the output is first written again from the parts in the described layout.
 #include "checksum_files.h"
 #include "file_io.h"
-#include "par2_set.h"
+#include "par2_checks.h"
 #include "part_list.h"
 #include "slice_rebuild.h"
 #include "worker_thread.h"
@@ -23,6 +23,9 @@
 // at the same place; no source when the file is missing.
 struct RepairRegion {
     std::size_t file = 0;           // in Par2Set::files
+    // False for a file of the set that the output does not hold (an .nfo beside the parts): read
+    // from its source where its slices are needed, never written.
+    bool inOutput = true;
     std::uint64_t outputStart = 0;  // where its described bytes begin in the output
     std::wstring source;            // empty: missing
     std::uint64_t sourceLength = 0;  // bytes there, which may differ from the described length
@@ -54,15 +57,26 @@ RepairOutcome repairOutput(const RepairJob& job);
 // Whether the copy pass put every region where it belongs, whole, so that only damaged slices change.
 bool outputInDescribedLayout(const RepairJob& job);
 
+// How the output's described bytes are accounted for once the damaged slices are rebuilt: copied
+// from a source, rebuilt from the set, or refused (no source and not rebuilt, a gap or an overlap
+// between regions). Only a whole account may end in success.
+struct OutputAccount {
+    std::uint64_t copied = 0;
+    std::uint64_t rebuilt = 0;
+    std::uint64_t refused = 0;
+    std::uint64_t length = 0;  // where the last region ends
+};
+OutputAccount accountOutput(const RepairJob& job);
+bool outputWhole(const OutputAccount& account);
+
 // The status of a join that lacks recovery data, in the style of the mismatch texts.
 std::wstring moreRecoveryNeededText(std::size_t moreNeeded);
 
-// The regions of a join's new output named outputPath, written to writtenPath (its temporary name).
-// A set that describes the output: one region, the written output itself (outputSize bytes there). A set that describes the parts: each listed part in
-// list order (copied[i] bytes of part i in the output, one after another), and each file of the set
-// that the list lacks but that is named like a part (the output's name, a dot, digits) placed among
-// them by its number. False when neither fits: a listed part the set does not describe, or no file
-// of the set named as the output or a part.
-bool joinRepairRegions(const Par2Set& set, const PartList& parts, const std::wstring& outputPath,
-                       const std::wstring& writtenPath, std::uint64_t outputSize, const std::vector<std::uint64_t>& copied, const NameRules& rules,
+// The output regions of a join's new output, written to writtenPath (its temporary name). A set
+// that describes the output: one region, the written output itself (outputSize bytes there). A set
+// of the parts: each listed part (copied[i] bytes of part i in the output, one after another) and
+// each part the list lacks, placed by the numbers of their set files (checks.partNumber,
+// checks.missingParts). False when a listed part is not a file of the set, or nothing is placed.
+bool joinRepairRegions(const Par2Checks& checks, const PartList& parts, const std::wstring& writtenPath,
+                       std::uint64_t outputSize, const std::vector<std::uint64_t>& copied,
                        std::vector<RepairRegion>& regions);

@@ -181,7 +181,8 @@ std::wstring checksumStatusText(const ChecksumVerdict& verdict) {
 }
 
 std::wstring repairedStatusText(std::uint64_t slicesRebuilt) {
-    return L"Files joined and repaired (" + std::to_wstring(slicesRebuilt) + L" slices rebuilt).";
+    return L"Files joined and repaired (" + std::to_wstring(slicesRebuilt) +
+           (slicesRebuilt == 1 ? L" slice rebuilt)." : L" slices rebuilt).");
 }
 
 void applyChecksumResults(PartList& parts, const PartChecksums& checks) {
@@ -192,9 +193,13 @@ void applyChecksumResults(PartList& parts, const PartChecksums& checks) {
         ++position;
         PartEntry& entry = node->entry;
         const bool listed = targetListed(checks, target);
-        if (!listed && described == NoPar2File) continue;
         if (entry.status != PartStatus::Ok && !isChecksumStatus(entry.status)) continue;
-        entry.checksumNote = listed ? noteLines(checks, target) : std::wstring();
+        // A set that was not used, or not read in full, is said on every part, whose status it leaves.
+        if (!listed && described == NoPar2File) {
+            entry.checksumNote = checks.par2.setNote;
+            continue;
+        }
+        entry.checksumNote = (listed ? noteLines(checks, target) : std::wstring()) + checks.par2.setNote;
         bool matches = !listed || targetMatches(checks, target);
         if (described != NoPar2File) {
             entry.checksumNote += par2NoteLine(checks.par2, described);
@@ -207,13 +212,14 @@ void applyChecksumResults(PartList& parts, const PartChecksums& checks) {
 bool hasChecksumResults(const PartList& parts) {
     for (const PartNode* node = parts.first; node; node = node->next) {
         if (isChecksumStatus(node->entry.status)) return true;
+        if (node->entry.status == PartStatus::Ok && !node->entry.checksumNote.empty()) return true;
     }
     return false;
 }
 
 void clearChecksumResults(PartList& parts) {
     for (PartNode* node = parts.first; node; node = node->next) {
-        if (!isChecksumStatus(node->entry.status)) continue;
+        if (!isChecksumStatus(node->entry.status) && node->entry.status != PartStatus::Ok) continue;
         node->entry.status = PartStatus::Ok;
         node->entry.checksumNote.clear();
     }

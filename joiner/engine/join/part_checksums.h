@@ -76,6 +76,7 @@ std::wstring repairedStatusText(std::uint64_t slicesRebuilt);
 
 // Sets "checksum ok" or "checksum bad" and the tooltip lines on each listed entry that is not in error.
 void applyChecksumResults(PartList& parts, const PartChecksums& checks);
-// Entries that show a result of an earlier join ("checksum ok", "checksum bad", "repaired") go back to "ok".
+// Entries that show a result of an earlier join ("checksum ok", "checksum bad", "repaired", or a note
+// on an "ok" one) go back to "ok" without a note.
 bool hasChecksumResults(const PartList& parts);
 void clearChecksumResults(PartList& parts);

@@ -35,6 +35,7 @@ struct Par2Collection {
     std::vector<std::wstring> volumes;
     std::vector<Par2Collected> sets;
     std::size_t heldBytes = 0;
+    bool leftOut = false;  // a packet was left out for one of the caps above
 };
 
 void addPar2Packet(Par2Collection& collection, Par2Packet&& packet, std::size_t volume);

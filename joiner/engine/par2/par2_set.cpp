@@ -85,10 +85,16 @@ void addSliceChecks(Par2Collected& set, const std::vector<std::uint8_t>& body) {
 void addPar2Packet(Par2Collection& collection, Par2Packet&& packet, std::size_t volume) {
     if (packet.kind == Par2PacketKind::Creator || packet.kind == Par2PacketKind::Unknown) return;
     // Metadata is held in memory: past the cap, further packets are left out.
-    if (collection.heldBytes + packet.body.size() > MaxPar2HeldBytes) return;
+    if (collection.heldBytes + packet.body.size() > MaxPar2HeldBytes) {
+        collection.leftOut = true;
+        return;
+    }
     bool room = true;
     Par2Collected& set = collectedFor(collection, packet.setId, room);
-    if (!room) return;
+    if (!room) {
+        collection.leftOut = true;
+        return;
+    }
     collection.heldBytes += packet.body.size();
     switch (packet.kind) {
     case Par2PacketKind::Main: addMain(set, packet.body); break;
@@ -182,50 +188,234 @@ Par2ByteSource par2FileSource(const FileOps& files, const std::wstring& path, Fi
     return source;
 }
 
+namespace {
+
+// A .par2 file of the folder, before it is read.
+struct FolderVolume {
+    std::wstring path;
+    std::uint64_t size = 0;
+    bool named = false;   // named after a file of the join
+    bool headed = false;  // it starts with a packet header, whose set id follows
+    Par2Hash setId{};
+};
+
+// The beginnings a volume of a wanted file's set is named with: for movie.mkv.001 (or movie.mkv),
+// "movie.mkv." and "movie.".
+std::vector<std::wstring> volumeStems(const NameRules& rules, const std::vector<std::wstring>& names) {
+    std::vector<std::wstring> stems;
+    for (const std::wstring& name : names) {
+        std::wstring key = rules.caseKey(lastNameComponent(name));
+        const std::size_t number = key.find_last_of(L'.');
+        if (number != std::wstring::npos && number + 1 < key.size() &&
+            key.find_first_not_of(L"0123456789", number + 1) == std::wstring::npos) {
+            key.resize(number);
+        }
+        if (key.empty()) continue;
+        stems.push_back(key + L".");
+        const std::size_t extension = key.find_last_of(L'.');
+        if (extension != std::wstring::npos && extension > 0) stems.push_back(key.substr(0, extension + 1));
+    }
+    return stems;
+}
+
+// Only the first packet's header: the set id says whose volume it is without reading it.
+bool readFirstHeader(const FileOps& files, FolderVolume& volume) {
+    const FileHandle handle = files.openForReading(volume.path);
+    if (handle == InvalidFile) return false;
+    const std::int64_t size = files.size(handle);
+    volume.size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    std::uint8_t header[Par2HeaderSize];
+    std::uint32_t got = 0;
+    while (got < sizeof header) {
+        const std::int64_t read = files.read(handle, header + got, static_cast<std::uint32_t>(sizeof header - got));
+        if (read <= 0) break;
+        got += static_cast<std::uint32_t>(read);
+    }
+    files.close(handle);
+    if (got == sizeof header && std::memcmp(header, "PAR2\0PKT", 8) == 0) {
+        volume.headed = true;
+        std::memcpy(volume.setId.data(), header + 32, 16);
+    }
+    return true;
+}
+
+void readVolume(Par2Collection& collection, const ChecksumSource& source, const std::wstring& path) {
+    const std::size_t volume = collection.volumes.size();
+    collection.volumes.push_back(path);
+    FileHandle handle = InvalidFile;
+    const Par2ByteSource bytes = par2FileSource(*source.files, path, handle);
+    if (handle == InvalidFile) return;
+    scanPar2Packets(bytes, [&](Par2Packet&& packet) { addPar2Packet(collection, std::move(packet), volume); });
+    if (handle != InvalidFile) source.files->close(handle);
+}
+
+// How well a set fits the join: its files that are the join's by content, then by name.
+struct SetFit {
+    std::size_t byContent = 0;
+    std::size_t byName = 0;
+};
+
+bool betterFit(const SetFit& a, const SetFit& b) {
+    return a.byContent != b.byContent ? a.byContent > b.byContent : a.byName > b.byName;
+}
+
+// The sets of the volumes read so far weighed against the join; the best stays in `best`.
+struct SetChoice {
+    const NameRules& rules;
+    const Par2Wanted& wanted;
+    std::unordered_set<std::wstring> keys;
+    bool contentsRead = false;
+    std::vector<Par2Content> contents;
+    Par2Set best;
+    SetFit bestFit;
+
+    SetFit fitOf(const Par2Set& set) {
+        if (!contentsRead && wanted.contents) contents = wanted.contents();
+        contentsRead = true;
+        SetFit fit;
+        for (const Par2File& file : set.files) {
+            if (!file.described) continue;
+            for (const Par2Content& content : contents) {
+                if (par2SameContent(file, content)) {
+                    ++fit.byContent;
+                    break;
+                }
+            }
+            for (const std::wstring& key : listedNameKeys(rules, file.name)) {
+                if (keys.count(key)) {
+                    ++fit.byName;
+                    break;
+                }
+            }
+        }
+        return fit;
+    }
+    // True when one of the sets is the best so far.
+    bool weigh(std::vector<Par2Set>&& sets) {
+        bool taken = false;
+        for (Par2Set& set : sets) {
+            const SetFit fit = fitOf(set);
+            if ((fit.byContent == 0 && fit.byName == 0) || !betterFit(fit, bestFit)) continue;
+            bestFit = fit;
+            best = std::move(set);
+            best.found = true;
+            taken = true;
+        }
+        return taken;
+    }
+};
+
+}  // namespace
+
+bool par2SameContent(const Par2File& file, const Par2Content& content) {
+    return file.described && file.length == content.length && file.md5First16k == content.md5First16k;
+}
+
 Par2Set readPar2Set(const std::wstring& firstPart, const std::vector<std::wstring>& names,
                     const ChecksumSource& source) {
+    Par2Wanted wanted;
+    wanted.names = names;
+    return readPar2Set(firstPart, wanted, source);
+}
+
+Par2Set readPar2Set(const std::wstring& firstPart, const Par2Wanted& wanted, const ChecksumSource& source) {
     const NameRules rules = platformNameRules();
-    std::unordered_set<std::wstring> wanted;
-    for (const std::wstring& name : names) wanted.insert(rules.caseKey(lastNameComponent(name)));
+    SetChoice choice{rules, wanted, {}, false, {}, {}, {}};
+    for (const std::wstring& name : wanted.names) choice.keys.insert(rules.caseKey(lastNameComponent(name)));
     const std::size_t separator = firstPart.find_last_of(L"\\/");
     const std::wstring folder = separator == std::wstring::npos ? L"" : firstPart.substr(0, separator + 1);
+    const std::vector<std::wstring> stems = volumeStems(rules, wanted.names);
 
     std::vector<std::wstring> found;
     for (std::wstring& name : source.list(folder + L"*.par2")) {
         if (endsWithIgnoringCase(name, L".par2", false)) found.push_back(std::move(name));
     }
     std::sort(found.begin(), found.end());
-    if (found.size() > MaxPar2Volumes) found.resize(MaxPar2Volumes);
-
-    Par2Collection collection;
+    std::vector<FolderVolume> volumes;
     for (const std::wstring& name : found) {
-        const std::size_t volume = collection.volumes.size();
-        collection.volumes.push_back(folder + name);
-        FileHandle handle = InvalidFile;
-        const Par2ByteSource bytes = par2FileSource(*source.files, folder + name, handle);
-        if (handle == InvalidFile) continue;
-        scanPar2Packets(bytes, [&](Par2Packet&& packet) { addPar2Packet(collection, std::move(packet), volume); });
-        if (handle != InvalidFile) source.files->close(handle);
+        FolderVolume volume;
+        volume.path = folder + name;
+        const std::wstring key = rules.caseKey(name);
+        for (const std::wstring& stem : stems) volume.named = volume.named || key.compare(0, stem.size(), stem) == 0;
+        volumes.push_back(std::move(volume));
     }
+    // The volumes named after the join's files first, so that a cap leaves out others.
+    std::stable_partition(volumes.begin(), volumes.end(), [](const FolderVolume& v) { return v.named; });
+    bool partlyRead = false;
+    if (volumes.size() > MaxPar2FolderVolumes) {
+        volumes.resize(MaxPar2FolderVolumes);
+        partlyRead = true;
+    }
+    std::vector<FolderVolume> readable;
+    for (FolderVolume& volume : volumes) {
+        if (readFirstHeader(*source.files, volume)) readable.push_back(std::move(volume));
+    }
+    auto readAll = [&](const std::vector<const FolderVolume*>& chosen) {
+        Par2Collection collection;
+        for (const FolderVolume* volume : chosen) {
+            if (collection.volumes.size() == MaxPar2Volumes) {
+                partlyRead = true;
+                break;
+            }
+            readVolume(collection, source, volume->path);
+        }
+        partlyRead = partlyRead || collection.leftOut;
+        return finishPar2Sets(collection);
+    };
 
-    Par2Set best;
-    std::size_t bestNamed = 0;
-    for (Par2Set& set : finishPar2Sets(collection)) {
-        std::size_t named = 0;
-        for (const Par2File& file : set.files) {
-            if (!file.described) continue;
-            for (const std::wstring& key : listedNameKeys(rules, file.name)) {
-                if (wanted.count(key)) {
-                    ++named;
-                    break;
+    // The named volumes (a damaged one without a header too) and the others of their sets.
+    std::vector<Par2Hash> namedIds;
+    for (const FolderVolume& volume : readable) {
+        if (volume.named && volume.headed) namedIds.push_back(volume.setId);
+    }
+    const auto ofNamedSet = [&](const FolderVolume& volume) {
+        return volume.named ||
+               (volume.headed && std::find(namedIds.begin(), namedIds.end(), volume.setId) != namedIds.end());
+    };
+    std::vector<const FolderVolume*> own;
+    for (const FolderVolume& volume : readable) {
+        if (ofNamedSet(volume)) own.push_back(&volume);
+    }
+    if (!own.empty()) choice.weigh(readAll(own));
+
+    // Else, or where some of its files match only by name, every other set by its smallest volume,
+    // and one that fits better read whole.
+    if (!choice.best.found || (wanted.contents && choice.bestFit.byContent < choice.bestFit.byName)) {
+        std::vector<std::vector<const FolderVolume*>> others;
+        std::vector<Par2Hash> otherIds;
+        for (const FolderVolume& volume : readable) {
+            if (ofNamedSet(volume) || !volume.headed) continue;
+            const std::size_t at =
+                static_cast<std::size_t>(std::find(otherIds.begin(), otherIds.end(), volume.setId) - otherIds.begin());
+            if (at == otherIds.size()) {
+                otherIds.push_back(volume.setId);
+                others.emplace_back();
+            }
+            others[at].push_back(&volume);
+        }
+        std::uint64_t budget = MaxPar2SearchBytes;
+        std::size_t chosen = others.size();
+        for (std::size_t group = 0; group < others.size(); ++group) {
+            const FolderVolume* smallest = *std::min_element(
+                others[group].begin(), others[group].end(),
+                [](const FolderVolume* a, const FolderVolume* b) { return a->size < b->size; });
+            if (smallest->size > budget) {
+                partlyRead = true;
+                continue;
+            }
+            budget -= smallest->size;
+            if (choice.weigh(readAll({smallest}))) chosen = group;
+        }
+        if (chosen < others.size()) {
+            const Par2Hash id = choice.best.id;
+            for (Par2Set& set : readAll(others[chosen])) {
+                if (set.id == id) {
+                    choice.best = std::move(set);
+                    choice.best.found = true;
                 }
             }
         }
-        if (named > bestNamed) {
-            bestNamed = named;
-            best = std::move(set);
-            best.found = true;
-        }
     }
-    return best;
+    choice.best.partlyRead = partlyRead;
+    return choice.best;
 }

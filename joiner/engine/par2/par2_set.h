@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,10 @@ struct Par2RecoverySlice {
 // packet's order, which is by file id), from 0, each file's slices in order: file k's first slice
 // is the sum of the slice counts of files 0..k-1. The recovery constants follow this numbering.
 struct Par2Set {
-    bool found = false;  // a main packet was read and some described file names a part or the output
+    bool found = false;  // a main packet was read and some described file is a part or the output
+    // A limit left volumes of the folder unread: the set may be another than the parts' own, or
+    // lack some of its packets. Also set when no set was found.
+    bool partlyRead = false;
     Par2Hash id{};
     std::uint64_t sliceSize = 0;
     std::vector<Par2File> files;        // the recovery set's files, in the main packet's order
@@ -56,8 +60,13 @@ constexpr std::size_t MaxPar2RecoverySlices = 65535;
 // A set with larger slices is not read: checking a file's last slice hashes it padded to the full
 // slice size, so a crafted size would make that endless. 32,768 slices of this size cover 32 TiB.
 constexpr std::uint64_t MaxPar2SliceSize = std::uint64_t{1} << 30;
-// At most this many .par2 volumes are read from a folder.
+// At most this many volumes of the chosen set are read, and at most this many .par2 files of a folder
+// looked at (their first packet's header only, unless they are the set's).
 constexpr std::size_t MaxPar2Volumes = 256;
+constexpr std::size_t MaxPar2FolderVolumes = 4096;
+// A set that no volume named after the join's files gives is looked for in the smallest volume of
+// each other set of the folder, while those hold at most this much.
+constexpr std::uint64_t MaxPar2SearchBytes = 64u << 20;
 
 // Slices of a described file: ceil(length / sliceSize); 0 for a file not described.
 std::uint64_t par2SliceCount(const Par2Set& set, const Par2File& file);
@@ -67,9 +76,30 @@ std::uint64_t par2FirstSlice(const Par2Set& set, std::size_t index);
 // input slice numbers known for every file and a repair possible.
 bool par2SetComplete(const Par2Set& set);
 
-// Reads the .par2 volumes in the folder of firstPart and returns the set whose described files
-// include one of names (file names without folders, matched as the checksum files match them:
-// UTF-8 or ANSI, case ignored). When several sets qualify, the one naming most of them wins.
+// What the set describes of a file it is matched to by content: its length and first 16 KiB's MD5.
+struct Par2Content {
+    std::uint64_t length = 0;
+    Par2Hash md5First16k{};
+};
+
+// The files a join holds, for choosing its set: their names (without folders, matched as the
+// checksum files match them: UTF-8 or ANSI, case ignored) and, read only once some set is to be
+// weighed, their contents.
+struct Par2Wanted {
+    std::vector<std::wstring> names;
+    std::function<std::vector<Par2Content>()> contents;
+};
+
+// Whether a described file is the file of this content.
+bool par2SameContent(const Par2File& file, const Par2Content& content);
+
+// Reads the recovery set of the join's files from the .par2 volumes in the folder of firstPart: the
+// volumes named after a wanted name's base (movie.mkv.par2, movie.vol0+1.par2 for movie.mkv.001),
+// then the other volumes of the same set id; only where those give no set, each other set's smallest
+// volume. Of the sets that describe a wanted file, the one most of whose files match the contents
+// wins, then the one naming most of them. Other sets' volumes are read no further than their first
+// packet's header.
+Par2Set readPar2Set(const std::wstring& firstPart, const Par2Wanted& wanted, const ChecksumSource& source);
 Par2Set readPar2Set(const std::wstring& firstPart, const std::vector<std::wstring>& names,
                     const ChecksumSource& source);
 

@@ -188,6 +188,10 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
         result.moreNeeded = k - matrix.used.size();
         return result;
     }
+    if (rebuild.solved) {
+        result.end = rebuild.solved();
+        if (result.end != RebuildEnd::Done) return result;
+    }
 
     const std::size_t buffers = k + InputBatch + 1;
     const std::uint64_t stretch = rebuildStretch(rebuild.sliceSize, buffers, rebuild.memoryLimit);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+enum class RebuildEnd { Done, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory };
+
 struct SliceRebuild {
     std::uint64_t sliceSize = 0;  // a multiple of 4
     std::size_t inputCount = 0;
@@ -26,13 +28,14 @@ struct SliceRebuild {
     // The rebuilt bytes of missing[position], stretch by stretch in order.
     std::function<bool(std::size_t position, std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length)>
         writeRebuilt;
+    // Called once the solve has shown that the missing slices can be rebuilt, before any slice is
+    // read: work that only a repair that will succeed may do (anything but Done ends the rebuild so).
+    std::function<RebuildEnd()> solved;
     const std::atomic<bool>* stopRequested = nullptr;
     unsigned threads = 1;  // the caller and threads - 1 helpers
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     std::uint64_t memoryLimit = 64u << 20;  // for the stretches together
 };
-
-enum class RebuildEnd { Done, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory };
 
 struct RebuildResult {
     RebuildEnd end = RebuildEnd::Done;

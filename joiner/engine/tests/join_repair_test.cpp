@@ -68,6 +68,18 @@ TEST(JoinRepair, RegionsOfAJoin) {
          {100, 100},
          false,
          {}},
+        {"parts named otherwise than the output are placed by their own numbers",
+         {{"film.mkv.001", 100}, {"film.mkv.002", 100}, {"film.mkv.003", 50}},
+         {L"film.mkv.001", L"film.mkv.003"},
+         {100, 50},
+         true,
+         {{0, 0, folder + L"film.mkv.001", 0}, {1, 100, L"", 0}, {2, 200, folder + L"film.mkv.003", 100}}},
+        {"a file of the set that is no part is not placed",
+         {{"movie.nfo", 10}, {"movie.mkv.001", 100}, {"movie.mkv.002", 100}},
+         {L"movie.mkv.001", L"movie.mkv.002"},
+         {100, 100},
+         true,
+         {{1, 0, folder + L"movie.mkv.001", 0}, {2, 100, folder + L"movie.mkv.002", 100}}},
     };
     for (const Case& c : cases) {
         Par2Set set;
@@ -83,10 +95,13 @@ TEST(JoinRepair, RegionsOfAJoin) {
         JoinOptions manual;
         manual.autoSort = false;
         for (const std::wstring& name : c.listed) insertPart(parts, folder + name, 100, PartStatus::Ok, InsertAtEnd, manual);
+        std::vector<std::wstring> paths;
+        for (const PartNode* node = parts.first; node; node = node->next) paths.push_back(node->entry.path);
+        Par2Checks checks;
+        checks.set = set;
+        matchPar2Files(checks, paths, L"/out/movie.mkv", false, {});
         std::vector<RepairRegion> regions;
-        EXPECT_EQ(joinRepairRegions(set, parts, L"/out/movie.mkv", L"/out/movie.mkv.partial", 300, c.copied,
-                                    platformNameRules(), regions),
-                  c.found)
+        EXPECT_EQ(joinRepairRegions(checks, parts, L"/out/movie.mkv.partial", 300, c.copied, regions), c.found)
             << c.name;
         if (!c.found) continue;
         ASSERT_EQ(regions.size(), c.regions.size()) << c.name;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -437,6 +438,87 @@ TEST_F(Par2MadeSets, DamagedVolumesStillGiveTheirSoundPackets) {
     EXPECT_TRUE(par2SetComplete(set));  // every volume repeats the metadata
     EXPECT_GT(set.recovery.size(), 0u);
     EXPECT_LT(set.recovery.size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes read from each path through the counting file operations below.
+std::map<FileHandle, std::wstring> countedHandles;
+std::map<std::wstring, std::uint64_t> countedBytes;
+
+FileHandle openCounted(const std::wstring& path) {
+    const FileHandle handle = openFileForReading(path);
+    if (handle != InvalidFile) countedHandles[handle] = path;
+    return handle;
+}
+
+std::int64_t readCounted(FileHandle handle, void* buffer, std::uint32_t length) {
+    const std::int64_t got = readFileBlock(handle, buffer, length);
+    if (got > 0) countedBytes[countedHandles[handle]] += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+// Another set's volumes beside the parts' own are looked at no further than their first header;
+// where the number of volumes in the folder passes the limit, the set says so, and the volumes
+// named after the parts are the ones still read.
+TEST_F(Par2MadeSets, OtherSetsAreNotReadAndALimitIsSaid) {
+    std::ofstream(folder / "other.bin", std::ios::binary) << std::string(3 << 20, 'x');
+    ASSERT_EQ(std::system(("cd '" + folder.string() +
+                           "' && par2 create -q -q -t1 -s65536 -c40 -n1 aaa.par2 other.bin >/dev/null 2>&1").c_str()),
+              0);
+    fs::remove(folder / "other.bin");
+    struct Case {
+        const char* name;
+        const char* setName;
+        std::size_t unlistedVolumes;  // names before the others that the listing adds
+        bool found;
+        bool partlyRead;
+    };
+    const Case cases[] = {
+        {"the parts' set named after them", "movie.mkv.par2", 0, true, false},
+        {"the parts' set named after nothing", "zz.par2", 0, true, false},
+        {"too many volumes, the parts' set named after them", "movie.mkv.par2", MaxPar2FolderVolumes, true, true},
+        {"too many volumes, the parts' set named after nothing", "zz.par2", MaxPar2FolderVolumes, false, true},
+    };
+    FileOps counting;
+    counting.openForReading = openCounted;
+    counting.read = readCounted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("aaa.", 0) != 0 && entry.path().extension() == ".par2") fs::remove(entry.path());
+        }
+        ASSERT_EQ(std::system(("cd '" + folder.string() + "' && par2 create -q -q -t1 -s4096 -c2 " + c.setName +
+                               " movie.mkv.001 movie.mkv.002 movie.mkv.003 >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        ChecksumSource source = platformChecksumSource();
+        source.files = &counting;
+        const auto list = source.list;
+        const std::size_t unlisted = c.unlistedVolumes;
+        source.list = [list, unlisted](const std::wstring& pattern) {
+            std::vector<std::wstring> names;
+            for (std::size_t i = 0; i < unlisted; ++i) names.push_back(L"0" + std::to_wstring(i) + L".par2");
+            for (std::wstring& name : list(pattern)) names.push_back(std::move(name));
+            return names;
+        };
+        countedBytes.clear();
+        countedHandles.clear();
+        const Par2Set set = readPar2Set((folder / names[0]).wstring(), {L"movie.mkv.001", L"movie.mkv"}, source);
+        EXPECT_EQ(set.found, c.found);
+        EXPECT_EQ(set.partlyRead, c.partlyRead);
+        // The other set's index volume is read only where no volume is named after the parts.
+        const bool named = std::string(c.setName).rfind("movie.mkv.", 0) == 0;
+        for (const auto& [path, bytes] : countedBytes) {
+            const std::string name = fs::path(path).filename().string();
+            if (name.rfind("aaa.vol", 0) == 0 || (named && name == "aaa.par2")) {
+                EXPECT_LE(bytes, Par2HeaderSize) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1899,7 +1899,7 @@ TEST_F(SeamwrightChecksums, ARecoverySetRepairsDamagedParts) {
     const std::wstring ok = L"checksum ok", repaired = L"repaired";
     const Case cases[] = {
         {"one byte of the third part flipped", {{3, 500}},
-         L"Files joined and repaired (1 slices rebuilt).", {ok, ok, repaired, ok, ok}},
+         L"Files joined and repaired (1 slice rebuilt).", {ok, ok, repaired, ok, ok}},
         {"a byte of the first part and of the short last part flipped", {{1, 5}, {5, 650}},
          L"Files joined and repaired (2 slices rebuilt).", {repaired, ok, ok, ok, repaired}},
     };
@@ -1929,6 +1929,39 @@ TEST_F(SeamwrightChecksums, ARecoverySetRepairsDamagedParts) {
         closeAndExpectCleanExit();
         startAfresh();
     }
+}
+
+// A part missing with too little recovery data to rebuild it, "Delete parts when done" on: the status
+// stays red, the output is the parts as copied (no hole where the missing one belongs) and every
+// part stays on disk.
+TEST_F(SeamwrightChecksums, ARepairThatCannotBeDoneDeletesNoPart) {
+    const auto bytesOf = [](const unsigned char* data, std::size_t size) {
+        return std::string(reinterpret_cast<const char*>(data), size);
+    };
+    std::string copied;
+    std::vector<std::wstring> kept;
+    for (int i = 1; i <= 5; ++i) {
+        if (i == 2) continue;  // its five slices are more than the three recovery slices
+        const std::wstring name = L"p.avi.00" + std::to_wstring(i);
+        part(name, recovery_fixture::part(i));
+        kept.push_back(parts.file(name));
+        copied += recovery_fixture::part(i);
+    }
+    part(L"p.avi.par2", bytesOf(recovery_fixture::indexVolume, sizeof recovery_fixture::indexVolume));
+    part(L"p.avi.vol0+3.par2", bytesOf(recovery_fixture::recoveryVolume, sizeof recovery_fixture::recoveryVolume));
+    // Listed on the command line: the gap stops the loading of siblings.
+    std::wstring arguments;
+    for (const std::wstring& path : kept) arguments += L"\"" + path + L"\" ";
+    start(arguments);
+    ASSERT_EQ(rowCount(), 4);
+    ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));
+    ASSERT_TRUE(sendCommand(dialog, IDM_TEST_MISSING));
+    click(IDC_DELETE_PARTS);
+    joinAndExpect(L"Cannot repair: 2 more recovery slices needed!");
+    EXPECT_TRUE(readFileBytes(parts.file(L"p.avi")) == std::optional<std::string>(copied));
+    for (const std::wstring& path : kept) EXPECT_TRUE(fileExists(path)) << std::string(path.begin(), path.end());
+    EXPECT_EQ(rowCount(), 4);
+    closeAndExpectCleanExit();
 }
 
 TEST_F(SeamwrightChecksums, NamesOutsideTheAnsiCodePageMatchInUtf8) {
