@@ -2,6 +2,7 @@
 
 #include "hashes.h"
 #include "part_names.h"
+#include "repair_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,52 +11,6 @@
 #include <new>
 
 namespace {
-
-constexpr std::uint32_t CopyBlock = 1 << 20;
-
-// Handles of files opened for reading, closed together.
-struct ReadHandles {
-    const FileOps& files;
-    std::map<std::wstring, FileHandle> open;
-
-    explicit ReadHandles(const FileOps& ops) : files(ops) {}
-    ReadHandles(const ReadHandles&) = delete;
-    ReadHandles& operator=(const ReadHandles&) = delete;
-    ~ReadHandles() {
-        for (const auto& entry : open) files.close(entry.second);
-    }
-    FileHandle get(const std::wstring& path) {
-        auto found = open.find(path);
-        if (found != open.end()) return found->second;
-        const FileHandle handle = files.openForReading(path);
-        if (handle == InvalidFile) return InvalidFile;
-        open[path] = handle;
-        return handle;
-    }
-};
-
-// length bytes at offset of the file; bytes past `available` (or the file's end) read as zeros.
-bool readAt(const FileOps& files, FileHandle file, std::uint64_t offset, std::uint64_t available, std::uint8_t* bytes,
-            std::uint32_t length) {
-    std::memset(bytes, 0, length);
-    const std::uint64_t wanted = std::min<std::uint64_t>(length, available);
-    if (wanted == 0) return true;
-    if (!files.seekTo(file, offset)) return false;
-    std::uint64_t done = 0;
-    while (done < wanted) {
-        const std::int64_t got = files.read(file, bytes + done, static_cast<std::uint32_t>(wanted - done));
-        if (got < 0) return false;
-        if (got == 0) break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
-
-bool writeAt(const FileOps& files, FileHandle file, std::uint64_t offset, const std::uint8_t* bytes,
-             std::uint32_t length) {
-    return length == 0 ||
-           (files.seekTo(file, offset) && files.write(file, bytes, length) == static_cast<std::int64_t>(length));
-}
 
 // The output written again from the regions' sources in the described layout, cut to its length.
 RepairEnd writeDescribedLayout(const RepairJob& job) {
