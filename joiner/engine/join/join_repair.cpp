@@ -3,6 +3,7 @@
 #include "hashes.h"
 #include "part_names.h"
 #include "repair_files.h"
+#include "slice_placement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,11 +122,16 @@ RepairOutcome repairOutput(const RepairJob& job) {
                                         firstSlices.begin() - 1);
     };
 
+    std::vector<std::uint32_t> placed;
+    outcome.end = placeFoundSlices(job, placed);
+    if (outcome.end != RepairEnd::Repaired) return outcome;
+    const std::vector<std::uint32_t> missing = slicesStillMissing(job.damaged, placed);
+
     ReadHandles volumes(files);
     SliceRebuild rebuild;
     rebuild.sliceSize = set.sliceSize;
     rebuild.inputCount = static_cast<std::size_t>(firstSlices.back());
-    rebuild.missing = job.damaged;
+    rebuild.missing = missing;
     for (const Par2RecoverySlice& slice : set.recovery) rebuild.exponents.push_back(static_cast<std::uint16_t>(slice.exponent));
     rebuild.threads = job.threads;
     rebuild.startThread = job.startThread;
@@ -147,7 +153,7 @@ RepairOutcome repairOutput(const RepairJob& job) {
         return volume != InvalidFile && readAt(files, volume, slice.offset + offset, length, bytes, length);
     };
     rebuild.writeRebuilt = [&](std::size_t j, std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
-        const std::uint32_t input = job.damaged[j];
+        const std::uint32_t input = missing[j];
         const std::size_t f = fileOfSlice(input);
         const RepairRegion* region = regionOf[f];
         if (!region) return true;  // a file of the set that this output does not hold
@@ -161,7 +167,8 @@ RepairOutcome repairOutput(const RepairJob& job) {
     outcome.end = endOfRebuild(rebuilt.end);
     outcome.moreNeeded = rebuilt.moreNeeded;
     if (outcome.end != RepairEnd::Repaired) return outcome;
-    outcome.rebuilt = job.damaged.size();
+    outcome.rebuilt = missing.size();
+    outcome.placed = placed.size();
     outcome.end = checkRegions(job);
     return outcome;
 }

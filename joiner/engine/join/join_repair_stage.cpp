@@ -18,6 +18,21 @@ std::vector<std::uint64_t> copiedSizes(const FileOps& files, const PartList& par
     return sizes;
 }
 
+// The damaged slices of the output's file that the copy pass found elsewhere in the joined bytes.
+std::vector<FoundSlice> foundElsewhere(const Par2Checks& checks, const std::vector<RepairRegion>& regions,
+                                       const std::vector<std::uint32_t>& damaged) {
+    std::vector<FoundSlice> found;
+    const SliceSearch& search = checks.outputSearch;
+    if (!search.active || regions.size() != 1 || regions.front().file != checks.outputFile) return found;
+    const std::uint64_t first = par2FirstSlice(checks.set, checks.outputFile);
+    for (std::uint32_t input : damaged) {
+        if (input < first || input - first >= search.foundAt.size()) continue;
+        const std::uint64_t at = search.foundAt[input - first];
+        if (at != NotFoundSlice) found.push_back({input, at});
+    }
+    return found;
+}
+
 RepairStageResult failed(JoinState& state, const std::wstring& text) {
     state.window.showStatus(text, StatusRed, true);
     return {RepairStageEnd::Failed, 0, 0};
@@ -47,11 +62,17 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const
     if (!closed || output.handle == InvalidFile) return failed(state, L"File write failed! Disk space low?");
     job.output = output.handle;
     const std::int64_t written = files.size(output.handle);
+    const std::vector<std::uint64_t> copied = copiedSizes(files, parts);
     if (!joinRepairRegions(checks.set, parts, output.path, output.partialPath,
-                           written > 0 ? static_cast<std::uint64_t>(written) : 0, copiedSizes(files, parts),
+                           written > 0 ? static_cast<std::uint64_t>(written) : 0, copied,
                            platformNameRules(), job.regions)) {
         return {RepairStageEnd::TooFew, 0, verdict.badInputSlices.size()};
     }
+    std::size_t position = 0;
+    for (const PartNode* node = parts.first; node; node = node->next, ++position) {
+        job.joined.push_back({node->entry.path, copied[position]});
+    }
+    job.found = foundElsewhere(checks, job.regions, verdict.badInputSlices);
     const RepairOutcome outcome = repairOutput(job);
     switch (outcome.end) {
     case RepairEnd::Repaired:

@@ -24,7 +24,7 @@ constexpr PartStatus Good = PartStatus::ChecksumOk;
 constexpr PartStatus Bad = PartStatus::ChecksumBad;
 constexpr PartStatus Repaired = PartStatus::Repaired;
 
-// Three parts of 40000, 50001 and 7 bytes; slices of 4096 bytes give 10, 13 and 1 slices.
+// Three parts of 40000, 50001 and 7 bytes unless told otherwise; slices of 4096 bytes give 10, 13 and 1 slices.
 class JoinPar2 : public ::testing::Test {
 public:
     void SetUp() override {
@@ -37,7 +37,7 @@ public:
     void TearDown() override {
         if (!folder.empty()) fs::remove_all(folder);
     }
-    void prepare() {
+    void prepare(const std::vector<std::size_t>& sizes = {40000, 50001, 7}) {
         TearDown();
         folder = par2_test::freshFolder("join_par2_");
         window = RecordingWindow{};
@@ -52,8 +52,7 @@ public:
         state.stopRequested = false;
         std::mt19937 random(11);
         joined.clear();
-        const std::size_t sizes[] = {40000, 50001, 7};
-        for (std::size_t part = 0; part < 3; ++part) {
+        for (std::size_t part = 0; part < sizes.size(); ++part) {
             std::string bytes(sizes[part], '\0');
             for (char& c : bytes) c = static_cast<char>(random());
             joined += bytes;
@@ -179,6 +178,41 @@ TEST_F(JoinPar2, APartMissingFromTheListIsRebuiltInItsPlace) {
 }  // namespace
 
 namespace {
+
+// A set of the joined file with a middle part missing or cut short: every slice after the gap has
+// moved, and is found where it now lies; only the slices that held lost bytes are rebuilt.
+TEST_F(JoinPar2, SlicesMovedByAGapAreFoundAndOnlyTheLostRebuilt) {
+    // Four parts; the joined file's 35 slices of 4096 bytes. Part 2 holds [40000, 90001), which
+    // slices 9 to 21 touch; slices 22 to 34 lie in parts 3 and 4, some across their boundary.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, PartList&)> damage;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"the middle part missing",
+         [](const fs::path& f, PartList& list) {
+             fs::remove(f / "movie.mkv.002");
+             removeAt(list, 1);
+         },
+         L"status blue timed: Files joined and repaired (13 slices rebuilt)."},
+        // [70000, 90001) lost: slices 17 to 21.
+        {"the middle part cut short", [](const fs::path& f, PartList&) { fs::resize_file(f / "movie.mkv.002", 30000); },
+         L"status blue timed: Files joined and repaired (5 slices rebuilt)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare({40000, 50001, 30000, 20011});
+        fs::copy_file(folder / "movie.mkv.whole", folder / "movie.mkv");
+        ASSERT_TRUE(par2("-s4096 -c13 -n1 movie.mkv.par2 movie.mkv"));
+        fs::remove(folder / "movie.mkv");
+        c.damage(folder, parts);
+        runJoin(state);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_TRUE(read("movie.mkv") == joined);
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv.partial"));
+    }
+}
 
 // The small set made once by par2 and kept in the source, so that these cases run under Wine too:
 // five parts p.avi.001 to .005, 24 slices of 200 bytes, three recovery slices.
