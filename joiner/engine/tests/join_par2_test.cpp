@@ -4,6 +4,7 @@
 #include "join_engine.h"
 #include "par2_test_sets.h"
 #include "part_checksums.h"
+#include "joined_set_fixture.h"
 #include "recording_window.h"
 #include "recovery_set_fixture.h"
 
@@ -287,6 +288,49 @@ TEST_F(JoinCommittedSet, DamagedSlicesAreRebuiltWhileRecoverySlicesLast) {
         for (const auto& [number, at] : c.flips) flipByte(folder / ("p.avi.00" + std::to_string(number)), at);
         fs::remove(folder / "p.avi");
         for (PartNode* node = parts.first; node; node = node->next) node->entry.status = PartStatus::Ok;
+    }
+}
+
+// The joined file's set kept in the source (24 slices of 200 bytes over p.avi, five recovery
+// slices): the slices a gap moved are found where they lie, here and under Wine.
+TEST_F(JoinCommittedSet, SlicesMovedByAGapInTheJoinedFileAreFound) {
+    fs::remove(folder / "p.avi.par2");
+    fs::remove(folder / "p.avi.vol0+3.par2");
+    std::ofstream(folder / "p.avi.par2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(recovery_fixture::joinedIndexVolume),
+               sizeof recovery_fixture::joinedIndexVolume);
+    std::ofstream(folder / "p.avi.vol0+5.par2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(recovery_fixture::joinedRecoveryVolume),
+               sizeof recovery_fixture::joinedRecoveryVolume);
+    struct Case {
+        const char* name;
+        int part;
+        std::size_t kept;  // bytes of that part left; 0: missing from the list
+        std::wstring statusLine;
+    };
+    // Of part 3, [2650, 3000) is lost: slices 13 and 14; part 2 held slices 5 to 9.
+    const Case cases[] = {
+        {"the third part cut to 650 bytes", 3, 650, L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
+        {"the second part missing", 2, 0, L"status blue timed: Files joined and repaired (5 slices rebuilt)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = folder / ("p.avi.00" + std::to_string(c.part));
+        if (c.kept > 0) {
+            fs::resize_file(damaged, c.kept);
+        } else {
+            fs::remove(damaged);
+            removeAt(parts, c.part - 1);
+        }
+        window.calls.clear();
+        runJoin(state);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        std::ifstream in(folder / "p.avi", std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == joined);
+        EXPECT_FALSE(fs::exists(folder / "p.avi.partial"));
+        // The part goes back as it was for the next case, and the output goes.
+        std::ofstream(damaged, std::ios::binary) << recovery_fixture::part(c.part);
+        fs::remove(folder / "p.avi");
     }
 }
 
