@@ -75,8 +75,11 @@ void checkWindow(SliceSearch& search) {
         if (search.foundAt[it->second] == NotFoundSlice) search.foundAt[it->second] = at;
     }
     if (hit) {
-        // The next slice begins where this one ends: no window overlapping it is looked at.
-        search.nextCheck = search.seen + search.sliceSize;
+        // The next slice likely begins where this one ends: that window is hashed whole, as the
+        // slices in their places are, and no window overlapping this one is looked at.
+        search.rolling = false;
+        search.windowEnd = search.seen + search.sliceSize;
+        search.crc = crc32Begin();
     } else {
         search.failedBytes += search.sliceSize;
     }
@@ -92,17 +95,22 @@ void keep(SliceSearch& search, const std::uint8_t* bytes, std::uint64_t length) 
     }
 }
 
-// A slice's worth of bytes in its place went by: the search begins at the first that does not match.
-void endAlignedSlice(SliceSearch& search) {
-    const std::uint64_t slice = search.seen / search.sliceSize - 1;
-    const bool fullSlice = (slice + 1) * search.sliceSize <= search.fileLength;
-    if (fullSlice && ~search.crc == search.slices[slice].crc32) {
-        search.crc = crc32Begin();
-        return;
+// A window hashed whole went by: a slice in its place, or the one after a slice just found. The
+// search begins at the first slice that does not match in its place, and rolls on from any window
+// that holds no slice.
+void endWholeWindow(SliceSearch& search) {
+    if (!search.searching) {
+        const std::uint64_t slice = search.seen / search.sliceSize - 1;
+        const bool fullSlice = (slice + 1) * search.sliceSize <= search.fileLength;
+        if (fullSlice && ~search.crc == search.slices[slice].crc32) {
+            search.crc = crc32Begin();
+            search.windowEnd += search.sliceSize;
+            return;
+        }
+        search.searching = true;
+        search.searchStart = search.seen;
     }
-    search.searching = true;
-    search.searchStart = search.seen;
-    search.nextCheck = search.seen;
+    search.rolling = true;  // unless checkWindow finds a slice here
     if (filterHas(search, ~search.crc)) checkWindow(search);
 }
 
@@ -127,33 +135,39 @@ bool beginSliceSearch(SliceSearch& search, const Par2Set& set, const Par2File& f
     }
     std::sort(search.byCrc.begin(), search.byCrc.end());
     search.crc = crc32Begin();
+    search.windowEnd = set.sliceSize;
     search.active = true;
     return true;
 }
 
 void feedSliceSearch(SliceSearch& search, const std::uint8_t* bytes, std::uint32_t length) {
     if (!search.active) return;
-    while (length > 0 && !search.searching) {
-        const std::uint64_t toSliceEnd = search.sliceSize - search.seen % search.sliceSize;
-        const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, toSliceEnd));
-        keep(search, bytes, step);
-        crc32Update(search.crc, bytes, step);
-        search.seen += step;
-        bytes += step;
-        length -= step;
-        if (search.seen % search.sliceSize == 0) endAlignedSlice(search);
-    }
     const Crc32Window& window = *search.window;
     std::uint8_t* kept = search.kept.get();
     const std::uint64_t size = search.sliceSize;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t in = bytes[i];
-        const std::uint8_t out = kept[search.next];
-        kept[search.next] = in;
-        if (++search.next == size) search.next = 0;
-        search.crc = crc32Slide(window, search.crc, out, in);
-        ++search.seen;
-        if (search.seen >= search.nextCheck && filterHas(search, ~search.crc)) checkWindow(search);
+    while (length > 0) {
+        if (!search.rolling) {
+            const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, search.windowEnd - search.seen));
+            keep(search, bytes, step);
+            crc32Update(search.crc, bytes, step);
+            search.seen += step;
+            bytes += step;
+            length -= step;
+            if (search.seen == search.windowEnd) endWholeWindow(search);
+            continue;
+        }
+        std::uint32_t i = 0;
+        while (i < length && search.rolling) {
+            const std::uint8_t in = bytes[i++];
+            const std::uint8_t out = kept[search.next];
+            kept[search.next] = in;
+            if (++search.next == size) search.next = 0;
+            search.crc = crc32Slide(window, search.crc, out, in);
+            ++search.seen;
+            if (filterHas(search, ~search.crc)) checkWindow(search);
+        }
+        bytes += i;
+        length -= i;
     }
 }
 

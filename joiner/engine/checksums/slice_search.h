@@ -3,8 +3,9 @@
 // missing or cut short moves every slice after it. While the slices lie in their places only each
 // slice's CRC-32 is followed, which costs little beside the slice checks. From the first slice that
 // does not match on, a window of a slice's length slides over the bytes with a rolling CRC-32 against
-// the file's slice CRCs, and each hit is confirmed with the slice's MD5. The file's short last slice
-// is looked for at the end of the bytes, zero-padded as the set hashed it.
+// the file's slice CRCs, and each hit is confirmed with the slice's MD5; after a hit the next
+// slice's window is hashed whole, so that a run of moved slices costs what slices in place do. The
+// file's short last slice is looked for at the end of the bytes, zero-padded as the set hashed it.
 #include "crc32_window.h"
 #include "par2_set.h"
 
@@ -31,13 +32,14 @@ struct SliceSearch {
     std::unique_ptr<std::uint8_t[]> kept;
     std::uint64_t next = 0;
     std::uint64_t seen = 0;
-    bool searching = false;
+    bool searching = false;  // a slice stopped matching in its place
+    bool rolling = false;    // the window slides a byte at a time; else it is hashed whole
+    std::uint64_t windowEnd = 0;  // where the window hashed whole ends
     std::uint64_t searchStart = 0;  // bytes seen when the search began
-    Crc32State crc = 0;  // of the slice in its place, then of the window
+    Crc32State crc = 0;  // of the window so far
     std::unique_ptr<Crc32Window> window;
     std::vector<std::uint64_t> filter;  // a bit per low 20 bits of the slices' CRCs
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byCrc;  // (CRC, slice), sorted
-    std::uint64_t nextCheck = 0;  // no window ending before this is looked at (one was just found)
     std::uint64_t lastSlice = NotFoundSlice, lastAt = 0;  // the last slice found and where
     std::uint64_t hashedBytes = 0;  // hashed to confirm hits
     std::uint64_t failedBytes = 0;  // of those, for hits whose MD5 did not match
