@@ -325,8 +325,10 @@ TEST_F(JoinCommittedSet, SlicesMovedByAGapInTheJoinedFileAreFound) {
         window.calls.clear();
         runJoin(state);
         EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
-        std::ifstream in(folder / "p.avi", std::ios::binary);
-        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == joined);
+        {
+            std::ifstream in(folder / "p.avi", std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == joined);
+        }
         EXPECT_FALSE(fs::exists(folder / "p.avi.partial"));
         // The part goes back as it was for the next case, and the output goes.
         std::ofstream(damaged, std::ios::binary) << recovery_fixture::part(c.part);

@@ -1561,13 +1561,15 @@ TEST_F(SeamwrightChecksums, SlicesMovedByAGapInTheJoinedFileAreFound) {
         part(L"p.avi.par2", bytesOf(recovery_fixture::joinedIndexVolume, sizeof recovery_fixture::joinedIndexVolume));
         part(L"p.avi.vol0+5.par2",
              bytesOf(recovery_fixture::joinedRecoveryVolume, sizeof recovery_fixture::joinedRecoveryVolume));
+        // Every part there on the command line: loading the siblings of the first would stop at a gap.
+        std::wstring commandLine;
         for (int i = 1; i <= 5; ++i) {
             std::string content = recovery_fixture::part(i);
             if (i == c.damagedPart && c.keptBytes == 0) continue;
             if (i == c.damagedPart) content.resize(c.keptBytes);
-            part(L"p.avi.00" + std::to_wstring(i), content);
+            commandLine += L" \"" + part(L"p.avi.00" + std::to_wstring(i), content) + L"\"";
         }
-        start(L"\"" + parts.file(L"p.avi.001") + L"\"");
+        start(commandLine.substr(1));
         ASSERT_EQ(rowCount(), c.keptBytes == 0 ? 4 : 5);
         ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));
         // The gap and the odd size are what is tested here, not the questions about them.
