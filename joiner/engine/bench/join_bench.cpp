@@ -503,6 +503,36 @@ int main(int argc, char** argv) {
                         },
                         true});
     }
+    // A set of the joined file (5 %), whose slices the copy pass also follows in their places, ready
+    // to search wherever they stop matching there.
+    const fs::path wholeAside = folder / "recovery-whole";
+    std::vector<std::string> wholeVolumes;
+    {
+        const std::string outputName = fs::path(output).filename().string();
+        fs::create_directories(wholeAside);
+        fs::copy_file(fs::path(hashed), fs::path(output), fs::copy_options::overwrite_existing);
+        const std::string create = "cd " + shellQuote(folder) + " && par2 create -q -q -r5 -n4 whole.par2 " +
+                                   shellQuote(outputName) + " >/dev/null 2>&1";
+        if (std::system(create.c_str()) == 0) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path().extension() != ".par2") continue;
+                wholeVolumes.push_back(entry.path().filename().string());
+                fs::rename(entry.path(), wholeAside / entry.path().filename());
+            }
+        }
+        fs::remove(fs::path(output));
+    }
+    if (!wholeVolumes.empty()) {
+        work.push_back({"join, both hashes, a 5 % set of the joined file", [&] {
+                            for (const std::string& name : wholeVolumes) fs::rename(wholeAside / name, folder / name);
+                            engineJoin(parts, output, true, true, nullptr, nullptr);
+                            for (const std::string& name : wholeVolumes) fs::rename(folder / name, wholeAside / name);
+                            if (lastStatus != L"Files joined successfully! Checksums match.") {
+                                std::fprintf(stderr, "joined file's set not confirmed: %ls\n", lastStatus.c_str());
+                            }
+                        },
+                        true});
+    }
     std::string cat = "cat";
     for (const std::wstring& path : partPaths) {
         cat += ' ';
@@ -618,6 +648,10 @@ int main(int argc, char** argv) {
     if (!volumes.empty()) {
         compare("join with CRC-32, MD5 and a 5 % PAR 2.0 set", "the same join with an .md5 of every part",
                 took("join, both hashes, a 5 % recovery set"), took("join, both hashes, .md5 of every part"));
+    }
+    if (!wholeVolumes.empty()) {
+        compare("join with CRC-32, MD5 and a 5 % set of the joined file", "the same join with an .md5 of every part",
+                took("join, both hashes, a 5 % set of the joined file"), took("join, both hashes, .md5 of every part"));
     }
     if (toolDigests["openssl dgst -sha256 of the joined file"] != sha256Whole ||
         toolDigests["sha256sum of the joined file"] != sha256Whole ||

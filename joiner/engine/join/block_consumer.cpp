@@ -14,6 +14,9 @@ namespace {
 constexpr unsigned CrcWeight = 1;
 constexpr unsigned CopyWeight = 2;
 constexpr unsigned Md5Weight = 16;
+// Following the slices' CRCs and keeping the last slice's bytes; the rolling search past a gap costs
+// about an MD5, but only once the slices no longer lie in their places.
+constexpr unsigned SliceSearchWeight = 2;
 
 unsigned sha256Weight() { return shaUsesProcessorInstructions() ? 7 : 26; }
 
@@ -74,6 +77,11 @@ std::vector<BlockWatcher> hashWatchers(BlockConsumer& consumer) {
         watchers.push_back({{}, [&par2](const std::uint8_t* bytes, std::uint32_t length) {
                                 feedPar2File(par2, par2.output, bytes, length);
                             }, {}, par2Weight});
+        if (beginSliceSearch(par2.outputSearch, par2.set, par2.set.files[par2.outputFile])) {
+            watchers.push_back({{}, [&par2](const std::uint8_t* bytes, std::uint32_t length) {
+                                    feedSliceSearch(par2.outputSearch, bytes, length);
+                                }, {}, SliceSearchWeight});
+        }
     }
     if (partWeight > 0) {
         watchers.push_back({[&checks](std::size_t position) { beginPartChecksums(checks, position); },
@@ -139,6 +147,9 @@ WholeHashes finishWhole(BlockConsumer& consumer) {
     if (consumer.crcActive) whole.crc = crc32Text(consumer.crc);
     if (consumer.md5Active) whole.md5 = md5FinalText(consumer.md5);
     Par2Checks& par2 = consumer.checks.par2;
-    if (par2DescribesOutput(par2)) endPar2File(par2, par2.output);
+    if (par2DescribesOutput(par2)) {
+        endPar2File(par2, par2.output);
+        endSliceSearch(par2.outputSearch);
+    }
     return whole;
 }

@@ -1,6 +1,9 @@
 #include "join_repair.h"
 
 #include "hashes.h"
+#include "part_names.h"
+#include "repair_files.h"
+#include "slice_placement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,52 +12,6 @@
 #include <new>
 
 namespace {
-
-constexpr std::uint32_t CopyBlock = 1 << 20;
-
-// Handles of files opened for reading, closed together.
-struct ReadHandles {
-    const FileOps& files;
-    std::map<std::wstring, FileHandle> open;
-
-    explicit ReadHandles(const FileOps& ops) : files(ops) {}
-    ReadHandles(const ReadHandles&) = delete;
-    ReadHandles& operator=(const ReadHandles&) = delete;
-    ~ReadHandles() {
-        for (const auto& entry : open) files.close(entry.second);
-    }
-    FileHandle get(const std::wstring& path) {
-        auto found = open.find(path);
-        if (found != open.end()) return found->second;
-        const FileHandle handle = files.openForReading(path);
-        if (handle == InvalidFile) return InvalidFile;
-        open[path] = handle;
-        return handle;
-    }
-};
-
-// length bytes at offset of the file; bytes past `available` (or the file's end) read as zeros.
-bool readAt(const FileOps& files, FileHandle file, std::uint64_t offset, std::uint64_t available, std::uint8_t* bytes,
-            std::uint32_t length) {
-    std::memset(bytes, 0, length);
-    const std::uint64_t wanted = std::min<std::uint64_t>(length, available);
-    if (wanted == 0) return true;
-    if (!files.seekTo(file, offset)) return false;
-    std::uint64_t done = 0;
-    while (done < wanted) {
-        const std::int64_t got = files.read(file, bytes + done, static_cast<std::uint32_t>(wanted - done));
-        if (got < 0) return false;
-        if (got == 0) break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
-
-bool writeAt(const FileOps& files, FileHandle file, std::uint64_t offset, const std::uint8_t* bytes,
-             std::uint32_t length) {
-    return length == 0 ||
-           (files.seekTo(file, offset) && files.write(file, bytes, length) == static_cast<std::int64_t>(length));
-}
 
 // The output written again from the regions' sources in the described layout, cut to its length.
 RepairEnd writeDescribedLayout(const RepairJob& job) {
@@ -204,12 +161,16 @@ RepairOutcome repairOutput(const RepairJob& job) {
                                         firstSlices.begin() - 1);
     };
 
+    std::vector<std::uint32_t> placed;
+    placeFoundSlices(job, false, placed);
+    const std::vector<std::uint32_t> missing = slicesStillMissing(job.damaged, placed);
+
     ReadHandles volumes(files);
     ReadHandles sideFiles(files);
     SliceRebuild rebuild;
     rebuild.sliceSize = set.sliceSize;
     rebuild.inputCount = static_cast<std::size_t>(firstSlices.back());
-    rebuild.missing = job.damaged;
+    rebuild.missing = missing;
     for (const Par2RecoverySlice& slice : set.recovery) rebuild.exponents.push_back(static_cast<std::uint16_t>(slice.exponent));
     rebuild.threads = job.threads;
     rebuild.startThread = job.startThread;
@@ -236,7 +197,7 @@ RepairOutcome repairOutput(const RepairJob& job) {
         return volume != InvalidFile && readAt(files, volume, slice.offset + offset, length, bytes, length);
     };
     rebuild.writeRebuilt = [&](std::size_t j, std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
-        const std::uint32_t input = job.damaged[j];
+        const std::uint32_t input = missing[j];
         const std::size_t f = fileOfSlice(input);
         const RepairRegion* region = regionOf[f];
         if (!region || !region->inOutput) return true;  // a file of the set that this output does not hold
@@ -246,18 +207,29 @@ RepairOutcome repairOutput(const RepairJob& job) {
         const auto kept = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, fileLength - within));
         return writeAt(files, job.output, region->outputStart + within, bytes, kept);
     };
-    // The output takes the described layout only once the solve has shown the repair can be done:
-    // a repair that cannot leaves the output as the copy pass wrote it.
+    // The output takes the described layout, and the slices found elsewhere their places, only once
+    // the solve has shown the repair can be done: a repair that cannot leaves the output as the copy
+    // pass wrote it. The found slices are read from the parts, so the layout may come first.
     RepairEnd layout = RepairEnd::Repaired;
-    rebuild.solved = [&]() {
+    bool laidOut = false;
+    const auto takeLayout = [&] {
+        laidOut = true;
         if (!outputInDescribedLayout(job)) layout = writeDescribedLayout(job);
+        std::vector<std::uint32_t> written;
+        if (layout == RepairEnd::Repaired) layout = placeFoundSlices(job, true, written);
+    };
+    rebuild.solved = [&]() {
+        takeLayout();
         return layout == RepairEnd::Repaired ? RebuildEnd::Done : RebuildEnd::WriteFailed;
     };
     const RebuildResult rebuilt = rebuildSlices(rebuild);
+    // Every damaged slice found elsewhere: nothing to solve, the found ones are placed all the same.
+    if (!laidOut && rebuilt.end == RebuildEnd::Done) takeLayout();
     outcome.end = layout != RepairEnd::Repaired ? layout : endOfRebuild(rebuilt.end);
     outcome.moreNeeded = rebuilt.moreNeeded;
     if (outcome.end != RepairEnd::Repaired) return outcome;
-    outcome.rebuilt = job.damaged.size();
+    outcome.rebuilt = missing.size();
+    outcome.placed = placed.size();
     outcome.end = checkRegions(job);
     if (outcome.end != RepairEnd::Repaired) return outcome;
     const OutputAccount account = accountOutput(job);

@@ -32,10 +32,24 @@ struct RepairRegion {
     std::uint64_t copiedAt = 0;      // where the copy pass put those bytes in the output
 };
 
+// A damaged input slice that the copy pass found elsewhere: at this offset of the parts as it joined them.
+struct FoundSlice {
+    std::uint32_t input = 0;
+    std::uint64_t at = 0;
+};
+
+// A part as the copy pass joined it: its path and the bytes copied from it.
+struct JoinedPiece {
+    std::wstring path;
+    std::uint64_t length = 0;
+};
+
 struct RepairJob {
     const Par2Set* set = nullptr;
     std::vector<std::uint32_t> damaged;  // input slice numbers, ascending (the copy pass's verdict)
     std::vector<RepairRegion> regions;   // the output's files in output order
+    std::vector<FoundSlice> found;       // of damaged, those found away from their places
+    std::vector<JoinedPiece> joined;     // the parts in the order the copy pass joined them
     FileHandle output = InvalidFile;     // the temporary output, open for reading and writing
     std::wstring outputPath;             // its path, which a region's source may name
     const FileOps* files = &platformFileOps();
@@ -49,6 +63,7 @@ enum class RepairEnd { Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMem
 struct RepairOutcome {
     RepairEnd end = RepairEnd::Repaired;
     std::size_t rebuilt = 0;     // slices rebuilt
+    std::size_t placed = 0;      // slices found elsewhere and written to their places
     std::size_t moreNeeded = 0;  // with TooFew
 };
 

@@ -72,6 +72,21 @@ SideCheck checkSideFiles(JoinState& state, const std::wstring& firstPart, Par2Ch
     return SideCheck::Done;
 }
 
+// The damaged slices of the output's file that the copy pass found elsewhere in the joined bytes.
+std::vector<FoundSlice> foundElsewhere(const Par2Checks& checks, const std::vector<RepairRegion>& regions,
+                                       const std::vector<std::uint32_t>& damaged) {
+    std::vector<FoundSlice> found;
+    const SliceSearch& search = checks.outputSearch;
+    if (!search.active || regions.size() != 1 || regions.front().file != checks.outputFile) return found;
+    const std::uint64_t first = par2FirstSlice(checks.set, checks.outputFile);
+    for (std::uint32_t input : damaged) {
+        if (input < first || input - first >= search.foundAt.size()) continue;
+        const std::uint64_t at = search.foundAt[input - first];
+        if (at != NotFoundSlice) found.push_back({input, at});
+    }
+    return found;
+}
+
 RepairStageResult failed(JoinState& state, const std::wstring& text) {
     state.window.showStatus(text, StatusRed, true);
     return {RepairStageEnd::Failed, 0, 0};
@@ -79,7 +94,7 @@ RepairStageResult failed(JoinState& state, const std::wstring& text) {
 
 }  // namespace
 
-RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const Par2Checks& checks) {
+RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks) {
     JoinState& state = output.state;
     const FileOps& files = *state.files;
     if (output.append || !checks.set.found || !parts.first) return {};
@@ -88,7 +103,9 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const
     if (outputDamaged == 0) return {};
     if (!par2SetComplete(checks.set)) return {RepairStageEnd::TooFew, 0, outputDamaged};
 
-    Par2Checks withSideFiles = checks;
+    // The set's other files are checked into the same record: the copy pass is over, and their
+    // slices are the solve's inputs too.
+    Par2Checks& withSideFiles = checks;
     std::vector<RepairRegion> sideRegions;
     switch (checkSideFiles(state, parts.first->entry.path, withSideFiles, sideRegions)) {
     case SideCheck::Done:
@@ -115,10 +132,16 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const
     if (!closed || output.handle == InvalidFile) return failed(state, L"File write failed! Disk space low?");
     job.output = output.handle;
     const std::int64_t written = files.size(output.handle);
+    const std::vector<std::uint64_t> copied = copiedSizes(files, parts);
     if (!joinRepairRegions(checks, parts, output.partialPath, written > 0 ? static_cast<std::uint64_t>(written) : 0,
-                           copiedSizes(files, parts), job.regions)) {
+                           copied, job.regions)) {
         return {RepairStageEnd::TooFew, 0, outputDamaged};
     }
+    std::size_t position = 0;
+    for (const PartNode* node = parts.first; node; node = node->next, ++position) {
+        job.joined.push_back({node->entry.path, copied[position]});
+    }
+    job.found = foundElsewhere(checks, job.regions, verdict.badInputSlices);
     job.regions.insert(job.regions.end(), sideRegions.begin(), sideRegions.end());
     const RepairOutcome outcome = repairOutput(job);
     switch (outcome.end) {
@@ -138,7 +161,9 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const
     case RepairEnd::StillDamaged:
         return failed(state, L"Repaired output does not match its checksum!");
     }
-    return {RepairStageEnd::Repaired, outputDamaged, 0};
+    // Slices found elsewhere were moved, not rebuilt.
+    const std::size_t rebuilt = outputDamaged > outcome.placed ? outputDamaged - outcome.placed : 0;
+    return {RepairStageEnd::Repaired, rebuilt, 0};
 }
 
 WholeHashes readBackHashes(JoinOutput& output, bool crc, bool md5) {

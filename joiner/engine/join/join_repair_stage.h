@@ -21,7 +21,7 @@ struct RepairStageResult {
 };
 
 // An append is never repaired: the first part would be rewritten in place.
-RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, const Par2Checks& checks);
+RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks);
 // The whole-output hashes of a repaired output, read back from it (the copy pass hashed the damaged
 // bytes); empty where not asked for, or where the output could not be read.
 WholeHashes readBackHashes(JoinOutput& output, bool crc, bool md5);

@@ -5,6 +5,7 @@
 // bytes); afterwards which slices are damaged, for the verdict and for repair.
 #include "hashes.h"
 #include "par2_set.h"
+#include "slice_search.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,7 @@ struct Par2Checks {
     std::vector<bool> checked;            // per set file: its bytes went by in full
     Par2FileWatch part;    // the described part being copied
     Par2FileWatch output;  // the output, when described
+    SliceSearch outputSearch;  // the output's slices wherever they lie, when it is described
 };
 
 // The set in the first part's folder that describes a part or the output (empty when none does),

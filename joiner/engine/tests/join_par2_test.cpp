@@ -4,6 +4,7 @@
 #include "join_engine.h"
 #include "par2_test_sets.h"
 #include "part_checksums.h"
+#include "joined_set_fixture.h"
 #include "recording_window.h"
 #include "recovery_set_fixture.h"
 
@@ -24,7 +25,7 @@ constexpr PartStatus Good = PartStatus::ChecksumOk;
 constexpr PartStatus Bad = PartStatus::ChecksumBad;
 constexpr PartStatus Repaired = PartStatus::Repaired;
 
-// Three parts of 40000, 50001 and 7 bytes; slices of 4096 bytes give 10, 13 and 1 slices.
+// Three parts of 40000, 50001 and 7 bytes unless told otherwise; slices of 4096 bytes give 10, 13 and 1 slices.
 class JoinPar2 : public ::testing::Test {
 public:
     void SetUp() override {
@@ -37,7 +38,7 @@ public:
     void TearDown() override {
         if (!folder.empty()) fs::remove_all(folder);
     }
-    void prepare() {
+    void prepare(const std::vector<std::size_t>& sizes = {40000, 50001, 7}) {
         TearDown();
         folder = par2_test::freshFolder("join_par2_");
         window = RecordingWindow{};
@@ -52,8 +53,7 @@ public:
         state.stopRequested = false;
         std::mt19937 random(11);
         joined.clear();
-        const std::size_t sizes[] = {40000, 50001, 7};
-        for (std::size_t part = 0; part < 3; ++part) {
+        for (std::size_t part = 0; part < sizes.size(); ++part) {
             std::string bytes(sizes[part], '\0');
             for (char& c : bytes) c = static_cast<char>(random());
             joined += bytes;
@@ -180,6 +180,41 @@ TEST_F(JoinPar2, APartMissingFromTheListIsRebuiltInItsPlace) {
 
 namespace {
 
+// A set of the joined file with a middle part missing or cut short: every slice after the gap has
+// moved, and is found where it now lies; only the slices that held lost bytes are rebuilt.
+TEST_F(JoinPar2, SlicesMovedByAGapAreFoundAndOnlyTheLostRebuilt) {
+    // Four parts; the joined file's 35 slices of 4096 bytes. Part 2 holds [40000, 90001), which
+    // slices 9 to 21 touch; slices 22 to 34 lie in parts 3 and 4, some across their boundary.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&, PartList&)> damage;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"the middle part missing",
+         [](const fs::path& f, PartList& list) {
+             fs::remove(f / "movie.mkv.002");
+             removeAt(list, 1);
+         },
+         L"status blue timed: Files joined and repaired (13 slices rebuilt)."},
+        // [70000, 90001) lost: slices 17 to 21.
+        {"the middle part cut short", [](const fs::path& f, PartList&) { fs::resize_file(f / "movie.mkv.002", 30000); },
+         L"status blue timed: Files joined and repaired (5 slices rebuilt)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare({40000, 50001, 30000, 20011});
+        fs::copy_file(folder / "movie.mkv.whole", folder / "movie.mkv");
+        ASSERT_TRUE(par2("-s4096 -c13 -n1 movie.mkv.par2 movie.mkv"));
+        fs::remove(folder / "movie.mkv");
+        c.damage(folder, parts);
+        runJoin(state);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_TRUE(read("movie.mkv") == joined);
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv.partial"));
+    }
+}
+
 // The small set made once by par2 and kept in the source, so that these cases run under Wine too:
 // five parts p.avi.001 to .005, 24 slices of 200 bytes, three recovery slices.
 class JoinCommittedSet : public ::testing::Test {
@@ -253,6 +288,51 @@ TEST_F(JoinCommittedSet, DamagedSlicesAreRebuiltWhileRecoverySlicesLast) {
         for (const auto& [number, at] : c.flips) flipByte(folder / ("p.avi.00" + std::to_string(number)), at);
         fs::remove(folder / "p.avi");
         for (PartNode* node = parts.first; node; node = node->next) node->entry.status = PartStatus::Ok;
+    }
+}
+
+// The joined file's set kept in the source (24 slices of 200 bytes over p.avi, five recovery
+// slices): the slices a gap moved are found where they lie, here and under Wine.
+TEST_F(JoinCommittedSet, SlicesMovedByAGapInTheJoinedFileAreFound) {
+    fs::remove(folder / "p.avi.par2");
+    fs::remove(folder / "p.avi.vol0+3.par2");
+    std::ofstream(folder / "p.avi.par2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(recovery_fixture::joinedIndexVolume),
+               sizeof recovery_fixture::joinedIndexVolume);
+    std::ofstream(folder / "p.avi.vol0+5.par2", std::ios::binary)
+        .write(reinterpret_cast<const char*>(recovery_fixture::joinedRecoveryVolume),
+               sizeof recovery_fixture::joinedRecoveryVolume);
+    struct Case {
+        const char* name;
+        int part;
+        std::size_t kept;  // bytes of that part left; 0: missing from the list
+        std::wstring statusLine;
+    };
+    // Of part 3, [2650, 3000) is lost: slices 13 and 14; part 2 held slices 5 to 9.
+    const Case cases[] = {
+        {"the third part cut to 650 bytes", 3, 650, L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
+        {"the second part missing", 2, 0, L"status blue timed: Files joined and repaired (5 slices rebuilt)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path damaged = folder / ("p.avi.00" + std::to_string(c.part));
+        if (c.kept > 0) {
+            fs::resize_file(damaged, c.kept);
+        } else {
+            fs::remove(damaged);
+            removeAt(parts, c.part - 1);
+        }
+        window.calls.clear();
+        runJoin(state);
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        {
+            std::ifstream in(folder / "p.avi", std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == joined);
+        }
+        EXPECT_FALSE(fs::exists(folder / "p.avi.partial"));
+        // The part goes back as it was for the next case, and the output goes.
+        std::ofstream(damaged, std::ios::binary) << recovery_fixture::part(c.part);
+        fs::remove(folder / "p.avi");
     }
 }
 

@@ -2,6 +2,7 @@
 // parts, joining, the settings file and closing, and the About box.
 #include "e2e_driver.h"
 #include "hashes.h"
+#include "joined_set_fixture.h"
 #include "recovery_set_fixture.h"
 #include "resource_ids.h"
 #include "window_scale.h"
@@ -1962,6 +1963,52 @@ TEST_F(SeamwrightChecksums, ARepairThatCannotBeDoneDeletesNoPart) {
     for (const std::wstring& path : kept) EXPECT_TRUE(fileExists(path)) << std::string(path.begin(), path.end());
     EXPECT_EQ(rowCount(), 4);
     closeAndExpectCleanExit();
+}
+
+// A set of the joined file with a part missing or cut short: the slices after the gap are found
+// where they now lie, and only those that held lost bytes are rebuilt from the five recovery slices.
+TEST_F(SeamwrightChecksums, SlicesMovedByAGapInTheJoinedFileAreFound) {
+    struct Case {
+        const char* name;
+        int damagedPart;
+        std::size_t keptBytes;  // of that part; 0: the part is missing
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        // Part 2 held slices 5 to 9; of part 3, [2650, 3000) is lost: slices 13 and 14.
+        {"the second part missing", 2, 0, L"Files joined and repaired (5 slices rebuilt)."},
+        {"the third part cut to 650 bytes", 3, 650, L"Files joined and repaired (2 slices rebuilt)."},
+    };
+    const auto bytesOf = [](const unsigned char* data, std::size_t size) {
+        return std::string(reinterpret_cast<const char*>(data), size);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whole;
+        for (int i = 1; i <= 5; ++i) whole += recovery_fixture::part(i);
+        part(L"p.avi.par2", bytesOf(recovery_fixture::joinedIndexVolume, sizeof recovery_fixture::joinedIndexVolume));
+        part(L"p.avi.vol0+5.par2",
+             bytesOf(recovery_fixture::joinedRecoveryVolume, sizeof recovery_fixture::joinedRecoveryVolume));
+        // Every part there on the command line: loading the siblings of the first would stop at a gap.
+        std::wstring commandLine;
+        for (int i = 1; i <= 5; ++i) {
+            std::string content = recovery_fixture::part(i);
+            if (i == c.damagedPart && c.keptBytes == 0) continue;
+            if (i == c.damagedPart) content.resize(c.keptBytes);
+            commandLine += L" \"" + part(L"p.avi.00" + std::to_wstring(i), content) + L"\"";
+        }
+        start(commandLine.substr(1));
+        ASSERT_EQ(rowCount(), c.keptBytes == 0 ? 4 : 5);
+        ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));
+        // The gap and the odd size are what is tested here, not the questions about them.
+        ASSERT_TRUE(sendCommand(dialog, IDM_TEST_MISSING));
+        ASSERT_TRUE(sendCommand(dialog, IDM_TEST_SIZES));
+        joinAndExpect(c.statusLine);
+        EXPECT_EQ(readFileBytes(parts.file(L"p.avi")), std::optional<std::string>(whole));
+        EXPECT_FALSE(fileExists(parts.file(L"p.avi.partial")));
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
 }
 
 TEST_F(SeamwrightChecksums, NamesOutsideTheAnsiCodePageMatchInUtf8) {
