@@ -4,7 +4,7 @@
 // or files. Each stretch's arithmetic is shared out between the calling thread and helper threads,
 // each taking its own range of the stretch's bytes.
 #include "recovery_matrix.h"
-#include "worker_thread.h"
+#include "thread_crew.h"
 
 #include <atomic>
 #include <cstddef>
