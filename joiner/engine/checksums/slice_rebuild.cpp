@@ -51,8 +51,6 @@ void combineSums(void* context, unsigned, std::size_t begin, std::size_t end) {
 
 bool stopped(const SliceRebuild& rebuild) { return rebuild.stopRequested && *rebuild.stopRequested; }
 
-bool stopAsked(void* rebuild) { return stopped(*static_cast<const SliceRebuild*>(rebuild)); }
-
 }  // namespace
 
 std::uint64_t rebuildStretch(std::uint64_t sliceSize, std::size_t buffers, std::uint64_t memoryLimit) {
@@ -62,13 +60,18 @@ std::uint64_t rebuildStretch(std::uint64_t sliceSize, std::size_t buffers, std::
     return whole < fits ? whole : fits;
 }
 
-RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
+namespace {
+
+// The solve, then the rebuild stretch by stretch, with the crew started for both.
+RebuildResult solveAndRebuild(const SliceRebuild& rebuild, ThreadCrew& crew) {
     RebuildResult result;
     const std::size_t k = rebuild.missing.size();
-    if (k == 0) return result;
     RecoveryMatrix matrix;
-    switch (solveRecoveryMatrix(rebuild.inputCount, rebuild.missing, rebuild.exponents, matrix, stopAsked,
-                                const_cast<SliceRebuild*>(&rebuild))) {
+    SolveControl control;
+    control.crew = &crew;
+    control.stopRequested = rebuild.stopRequested;
+    control.progress = rebuild.solveProgress;
+    switch (solveRecoveryMatrix(rebuild.inputCount, rebuild.missing, rebuild.exponents, matrix, control)) {
     case SolveEnd::Solved:
         break;
     case SolveEnd::Stopped:
@@ -100,8 +103,6 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
     for (std::size_t b = 0; b < InputBatch; ++b) shared.inputs.push_back(memory.get() + (k + b) * stretch);
     shared.rebuilt = memory.get() + (k + InputBatch) * stretch;
     shared.batchFactors.resize(InputBatch * k);
-    ThreadCrew crew;
-    startCrew(crew, rebuild.threads, rebuild.startThread);
 
     const std::vector<std::uint16_t> logs = gf16InputConstantLogs(rebuild.inputCount);
     std::vector<std::uint16_t> usedExponents(k);
@@ -143,6 +144,16 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
         return RebuildEnd::Done;
     };
     result.end = work();
+    return result;
+}
+
+}  // namespace
+
+RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
+    if (rebuild.missing.empty()) return {};
+    ThreadCrew crew;
+    startCrew(crew, rebuild.threads, rebuild.startThread);
+    const RebuildResult result = solveAndRebuild(rebuild, crew);
     endCrew(crew);
     return result;
 }
