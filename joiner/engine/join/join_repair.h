@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct RepairJob {
     unsigned threads = 1;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     const std::atomic<bool>* stopRequested = nullptr;
+    std::function<void(std::uint32_t permille)> solveProgress;  // as SliceRebuild's
 };
 
 enum class RepairEnd { Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };
