@@ -63,8 +63,8 @@ struct Workload {
 // file written after a while of reading faults it in again (up to half a second here); so each
 // workload that writes starts from memory freed just before, by an untimed write of the same size.
 void measure(std::vector<Workload>& work, const std::function<void()>& deleteOutputs,
-             const std::function<void()>& untimedWrite) {
-    for (int round = 0; round < Runs; ++round) {
+             const std::function<void()>& untimedWrite, int rounds = Runs) {
+    for (int round = 0; round < rounds; ++round) {
         for (Workload& w : work) {
             deleteOutputs();
             if (w.writes) {
@@ -444,8 +444,8 @@ void benchRepair(const fs::path& folder, PartList& parts, const std::vector<std:
 
 // Two whole parts of eight gone, 2,000 slices of 1 KiB, and a recovery set of 2,100 slices: the
 // join that lists the six left (the solve for 2,000 slices, then the rebuild into the output)
-// against par2 recreating the two parts and cat joining all eight. par2's recreated parts are
-// deleted before each run, outside the time.
+// against par2 recreating the two parts and cat joining all eight, best of three. par2's recreated
+// parts are deleted before each run, outside the time.
 void benchRepairMissing(const fs::path& parent) {
     if (!par2_test::par2Installed()) {
         std::printf("par2 repair of 2,000 slices: par2 not installed\n");
@@ -513,7 +513,7 @@ void benchRepairMissing(const fs::path& parent) {
             fs::remove(peerOutput, ignored);
             removeRebuilt();
         },
-        [&] { plainCopy({original}, output); });
+        [&] { plainCopy({original}, output); }, 3);
     for (const Workload& w : work) report(w.name, whole.size(), w.best);
     // Each workload's output is deleted before the next one runs: both are made once more to be compared.
     removeRebuilt();

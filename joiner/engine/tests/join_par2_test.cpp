@@ -189,7 +189,7 @@ TEST_F(JoinPar2, TheSolveShowsItsProgressAndStops) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare();
-        ASSERT_TRUE(par2("-s256 -c200 parts.par2 movie.mkv.001 movie.mkv.002 movie.mkv.003"));
+        ASSERT_TRUE(par2("-t1 -s256 -c200 parts.par2 movie.mkv.001 movie.mkv.002 movie.mkv.003"));
         fs::remove(folder / "movie.mkv.002");
         removeAt(parts, 1);
         std::size_t solveStart = 0;
