@@ -69,6 +69,12 @@ bool undoesTheMatrix(std::size_t inputCount, const std::vector<std::uint32_t>& m
     return true;
 }
 
+// A crew of `threads` members, whatever an earlier test in this process left of the starts that fail.
+void startWholeCrew(ThreadCrew& crew, unsigned threads) {
+    startsBeforeFailure = -1;
+    startCrew(crew, threads, countedThreadStart);
+}
+
 struct SolveCase {
     const char* name;
     std::vector<std::uint32_t> missing;
@@ -117,7 +123,7 @@ std::vector<SolveCase> solveCases() {
 TEST(RecoveryMatrix, TakesIndependentRowsAndInvertsThemOnSharedThreads) {
     for (const SolveCase& c : solveCases()) {
         ThreadCrew crew;
-        startCrew(crew, 4, countedThreadStart);
+        startWholeCrew(crew, 4);
         ASSERT_EQ(crew.members, 4u) << c.name;
         RecoveryMatrix matrix;
         SolveControl control;
@@ -142,7 +148,7 @@ TEST(RecoveryMatrix, SameInverseWhateverTheCrew) {
     ASSERT_EQ(solveRecoveryMatrix(3000, missing, exponents, alone), SolveEnd::Solved);
     for (unsigned threads : {2u, 3u, 7u}) {
         ThreadCrew crew;
-        startCrew(crew, threads, countedThreadStart);
+        startWholeCrew(crew, threads);
         RecoveryMatrix shared;
         SolveControl control;
         control.crew = &crew;
@@ -170,7 +176,7 @@ TEST(RecoveryMatrix, ShowsProgressAndStopsBetweenRows) {
     const std::vector<std::uint32_t> missing = missingOfClass(2000, 256, 3);
     for (const Case& c : cases) {
         ThreadCrew crew;
-        startCrew(crew, 3, countedThreadStart);
+        startWholeCrew(crew, 3);
         std::atomic<bool> stop{false};
         std::vector<std::uint32_t> seen;
         RecoveryMatrix matrix;
