@@ -1,6 +1,6 @@
 #pragma once
 // The joiner's one window object and the operations its dialog procedure routes messages to.
-#include "join_engine.h"
+#include "join_thread.h"
 #include "list_commands.h"
 #include "part_discovery.h"
 #include "status_line.h"
@@ -98,14 +98,26 @@ INT_PTR onClose(JoinerWindow& window);
 // The end of the session (WM_ENDSESSION): a running join stops and cleans up before this returns.
 INT_PTR onEndSession(JoinerWindow& window, bool sessionEnds);
 INT_PTR onDestroy(JoinerWindow& window);
+
+// Status line (win32_status_line.cpp).
 void showStatus(JoinerWindow& window, const std::wstring& text, COLORREF colour, bool timed);
 void resetStatus(JoinerWindow& window);
 void endPinnedStatus(JoinerWindow& window);
+// Sets the text only; colour and any running timeout stay.
+void setStatusText(JoinerWindow& window, const std::wstring& text);
+// Timer 1's tick, and the status line's colour (WM_CTLCOLORSTATIC).
+INT_PTR onStatusTick(JoinerWindow& window);
+INT_PTR onStaticColour(JoinerWindow& window, HDC dc, HWND control);
+
+// The worker's bridge (win32_join_window_ops.cpp): what the join asks of the window.
 JoinWindowOps joinWindowOps(JoinerWindow& window);
+
+// Taskbar button progress (win32_taskbar.cpp).
 void onTaskbarButtonCreated(JoinerWindow& window);
 void setTaskbarState(JoinerWindow& window, TaskbarState state);
 void setTaskbarValue(JoinerWindow& window, std::uint32_t permille);
-// Construction and destruction around the entry point.
+
+// Construction and destruction around the entry point (win32_window_object.cpp).
 void startWindowProcess(JoinerWindow& window, ProcessState& process);
 void endWindowProcess(JoinerWindow& window, ProcessState& process);
 

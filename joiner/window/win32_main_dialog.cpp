@@ -1,6 +1,5 @@
-// The main dialog's procedure: each message goes to a named operation; the command table, the
-// status line, the close question and the window operations the join worker asks for.
-#include "full_path.h"
+// The main dialog's procedure: each message goes to a named operation; the window's set-up and
+// the command table.
 #include "product_links.h"
 #include "resource_ids.h"
 #include "shortcuts.h"
@@ -11,37 +10,16 @@
 
 namespace {
 
-constexpr UINT_PTR StatusTimer = 1;
-constexpr UINT StatusTimerPeriod = 500;
-
-void applyTimer(JoinerWindow& window, TimerAction action) {
-    if (action == TimerAction::Start) SetTimer(window.hwnd, StatusTimer, StatusTimerPeriod, nullptr);
-    if (action == TimerAction::Stop) KillTimer(window.hwnd, StatusTimer);
-}
-
-void showStatusText(JoinerWindow& window) {
-    SetWindowTextW(window.statusLine, window.status.text.c_str());
-    // The colour changes even when the text stays.
-    InvalidateRect(window.statusLine, nullptr, TRUE);
-}
-
-INT_PTR onStatusTick(JoinerWindow& window) {
-    applyTimer(window, statusTickIn(window.status, window.join.joinRunning));
-    showStatusText(window);
-    return TRUE;
-}
-
-INT_PTR onStaticColour(JoinerWindow& window, HDC dc, HWND control) {
-    if (control != window.statusLine) return FALSE;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, window.status.colour);
-    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-}
-
 INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
     if (header->code == TTN_GETDISPINFOW) return appendTipText(window, header);
     if (header->code == LVN_GETDISPINFOW && header->idFrom == IDC_PART_LIST) return listCellText(window, header);
     return FALSE;
+}
+
+// When the command was made: a click or a key carries its time in its message; a command sent
+// from another thread is made as it is sent, and GetMessageTime would tell an older message's time.
+std::uint32_t clickTime() {
+    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
 }
 
 HFONT createStatusFont() {
@@ -186,7 +164,7 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         clearHashBoxes(window);
         return TRUE;
     case IDC_JOIN:
-        startJoin(window.join);
+        pressJoinButton(window.join, clickTime());
         return TRUE;
     case IDM_ONLINE_HELP:
         openLink(window, productHelpPage);
@@ -235,131 +213,6 @@ INT_PTR onDestroy(JoinerWindow& window) {
     return TRUE;
 }
 
-void showStatus(JoinerWindow& window, const std::wstring& text, COLORREF colour, bool timed) {
-    applyTimer(window, showStatusIn(window.status, text, colour, timed));
-    showStatusText(window);
-}
-
-void resetStatus(JoinerWindow& window) {
-    applyTimer(window, resetStatusIn(window.status));
-    showStatusText(window);
-}
-
-void endPinnedStatus(JoinerWindow& window) {
-    if (window.status.pinned) resetStatus(window);
-}
-
 void openLink(JoinerWindow& window, const wchar_t* target) {
     if (!shellExecute(window.hwnd, target)) showStatus(window, L"Link could not be opened!", StatusRed, true);
-}
-
-JoinWindowOps joinWindowOps(JoinerWindow& window) {
-    JoinerWindow* w = &window;
-    JoinWindowOps ops;
-    ops.readOptions = [w] {
-        JoinOptions options;
-        runOnWindowThread(*w, [&] { options = readOptions(*w); });
-        return options;
-    };
-    ops.readOutputPath = [w] {
-        std::wstring path;
-        runOnWindowThread(*w, [&] {
-            // A typed relative name is taken against the current folder now, and shown as such.
-            const std::wstring typed = textOf(w->outputBox);
-            path = fullPathOf(typed);
-            if (path != typed) SetWindowTextW(w->outputBox, path.c_str());
-        });
-        return path;
-    };
-    ops.showStatus = [w](const std::wstring& text, std::uint32_t colour, bool timed) {
-        runOnWindowThread(*w, [&] { showStatus(*w, text, colour, timed); });
-    };
-    ops.resetStatus = [w] { runOnWindowThread(*w, [&] { resetStatus(*w); }); };
-    ops.setStatusText = [w](const std::wstring& text) {
-        runOnWindowThread(*w, [&] {
-            w->status.text = text;
-            showStatusText(*w);
-        });
-    };
-    ops.setControlsIdle = [w](bool idle) {
-        runOnWindowThread(*w, [&] {
-            // The worker asks for idle controls last; cleared here on the window's thread, the
-            // flag never says a join runs once the button reads "Join" again, so a close or a
-            // new join right after it is taken as the user means it.
-            if (idle) w->join.joinRunning = false;
-            setControlsIdle(*w, idle);
-            // While a join runs, logging off or shutting down shows why the program would rather
-            // finish; if the session ends anyway, WM_ENDSESSION stops the join and cleans up.
-            if (idle) {
-                ShutdownBlockReasonDestroy(w->hwnd);
-            } else {
-                ShutdownBlockReasonCreate(w->hwnd, L"Joining files. If Windows ends now, the join stops and its "
-                                                   L"unfinished output is removed or cut back.");
-            }
-        });
-    };
-    ops.setProgress = [w](std::uint32_t permille) {
-        runOnWindowThread(*w, [&] { SendMessageW(w->progressBar, PBM_SETPOS, permille, 0); });
-    };
-    ops.setCrcText = [w](const std::wstring& text) {
-        runOnWindowThread(*w, [&] { SetWindowTextW(w->crcBox, text.c_str()); });
-    };
-    ops.setMd5Text = [w](const std::wstring& text) {
-        runOnWindowThread(*w, [&] { SetWindowTextW(w->md5Box, text.c_str()); });
-    };
-    ops.redrawList = [w] {
-        runOnWindowThread(*w, [&] {
-            fitStatusColumn(*w);
-            redrawRows(*w);
-        });
-    };
-    ops.setTaskbarState = [w](TaskbarState state) { runOnWindowThread(*w, [&] { setTaskbarState(*w, state); }); };
-    ops.setTaskbarValue = [w](std::uint32_t permille) {
-        runOnWindowThread(*w, [&] { setTaskbarValue(*w, permille); });
-    };
-    ops.removeAllForced = [w] {
-        runOnWindowThread(*w, [&] { onListCommand(*w, [](ListWindow& list) { removeAll(list, true); }); });
-    };
-    ops.closeWindow = [w] { PostMessageW(w->hwnd, WM_CLOSE, 0, 0); };
-    // Modal to the main window that owns it; the worker waits for the answer.
-    ops.messageBox = [w](const std::wstring& text, const std::wstring& caption, std::uint32_t style, bool ownedByMain) {
-        int answer = 0;
-        runOnWindowThread(*w, [&] {
-            if (w->sessionEnding) return;
-            answer = MessageBoxW(ownedByMain ? w->hwnd : nullptr, text.c_str(), caption.c_str(), style);
-        });
-        return answer;
-    };
-    // The worker makes the shell calls itself: the window's thread would be inside our sent message.
-    ops.shellOpen = [w](const std::wstring& file, const std::wstring& parameters) {
-        return shellExecute(w->hwnd, file, parameters);
-    };
-    ops.recycleFiles = [](const std::wstring& paths) { return recycleToBin(paths); };
-    ops.runOnWindowThread = [w](const std::function<void()>& operation) { runOnWindowThread(*w, operation); };
-    return ops;
-}
-
-void onTaskbarButtonCreated(JoinerWindow&) {
-    if (processState.taskbarList) return;
-    ITaskbarList3* taskbar = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                reinterpret_cast<void**>(&taskbar))) ||
-        !taskbar) {
-        return;
-    }
-    if (FAILED(taskbar->HrInit())) {
-        taskbar->Release();
-        return;
-    }
-    processState.taskbarList = taskbar;
-}
-
-void setTaskbarState(JoinerWindow& window, TaskbarState state) {
-    if (processState.taskbarList) {
-        processState.taskbarList->SetProgressState(window.hwnd, static_cast<TBPFLAG>(state));
-    }
-}
-
-void setTaskbarValue(JoinerWindow& window, std::uint32_t permille) {
-    if (processState.taskbarList) processState.taskbarList->SetProgressValue(window.hwnd, permille, 1000);
 }

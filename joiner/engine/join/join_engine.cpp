@@ -1,6 +1,8 @@
 #include "join_engine.h"
 
+#include "after_join.h"
 #include "block_consumer.h"
+#include "cut_back_record.h"
 #include "join_output.h"
 #include "join_repair.h"
 #include "join_repair_stage.h"
@@ -18,9 +20,6 @@ const wchar_t* const TextReadFailed = L"File read failed!";
 const wchar_t* const TextOutputIsPart = L"Output file is one of the parts to join!";
 const wchar_t* const TextFirstRepeated = L"The first file is in the list again as a later part!";
 const wchar_t* const TextNoMemory = L"Not enough memory to join!";
-const wchar_t* const TextFolderNotOpened = L"Output folder could not be opened!";
-const wchar_t* const TextOutputNotOpened = L"Output file could not be opened!";
-const wchar_t* const TextNotRecycled = L"Parts could not be moved to the Recycle Bin!";
 
 // An open file that is closed on every way out.
 struct OpenFile {
@@ -151,14 +150,14 @@ bool runCompleted(Join& join, BlockRun run, PartEntry& entry) {
 
 // A first part that an earlier join could not cut back is not built on, as the first part or as
 // any other: it is cut back now, or the join is refused.
-bool earlierFirstPartRestored(JoinState& state) {
-    if (state.notRestoredPath.empty() || !isAmongParts(state, state.notRestoredPath, state.parts->first)) return true;
-    const std::wstring path = state.notRestoredPath;
-    const bool restored = cutBackEarlierFirstPart(state);
+bool earlierFirstPartsRestored(JoinState& state) {
     for (PartNode* node = state.parts->first; node; node = node->next) {
-        if (node->entry.path == path) node->entry.status = restored ? PartStatus::Ok : PartStatus::CannotOpenForWriting;
+        if (!honourCutBackRecord(state, node->entry.path)) {
+            node->entry.status = PartStatus::CannotOpenForWriting;
+            return false;
+        }
     }
-    return restored;
+    return true;
 }
 
 // The options of the join's start, earlier results forgotten, the pre-join checks asked.
@@ -184,9 +183,15 @@ bool openFirstPart(Join& join) {
         fail(join.state, TextFirstRepeated);
         return false;
     }
-    if (!openAppendOutput(join.output, first)) {
+    switch (openAppendOutput(join.output, first)) {
+    case AppendOpen::Opened:
+        break;
+    case AppendOpen::CannotOpen:
         fail(join.state, TextCannotOpen);
         first.status = PartStatus::CannotOpenForWriting;
+        return false;
+    case AppendOpen::NotRecorded:
+        fail(join.state, L"The first file's length could not be recorded beside it!");
         return false;
     }
     join.firstToRead = join.parts.first->next;
@@ -276,8 +281,9 @@ bool copyParts(Join& join) {
 
 // Where a complete new output stayed, and why, until the user acts.
 void sayKept(Join& join, const std::wstring& why) {
-    join.state.window.showStatus(why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".",
-                                 StatusRed, false);
+    JoinState& state = join.state;
+    state.leftNotice = why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".";
+    state.window.showStatus(state.leftNotice, StatusRed, false);
 }
 
 // The output takes its place: on the disk, closed, and a new output given its name (takeName).
@@ -293,6 +299,13 @@ bool finishOutput(Join& join, bool takeName) {
     case OutputEnd::WriteLost:
         fail(state, TextWriteFailed);
         return false;
+    case OutputEnd::RecordStays: {
+        const std::wstring name = lastNameComponent(join.output.path);
+        state.leftNotice = name + L" is joined, but " + lastNameComponent(cutBackRecordPath(join.output.path)) +
+                           L" could not be removed! Delete it before the next join.";
+        state.window.showStatus(state.leftNotice, StatusRed, false);
+        return false;
+    }
     case OutputEnd::NameNotTaken: {
         const std::wstring name = lastNameComponent(join.output.path);
         sayKept(join, state.files->exists(join.output.path) ? name + L" could not be replaced! "
@@ -341,67 +354,11 @@ void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& ver
     }
 }
 
-// The parts deleted for good, each tried; the first that stays on disk is named.
-bool deleteParts(JoinState& state, const PartNode* firstRead, std::wstring& undeleted) {
-    const FileOps& files = *state.files;
-    for (const PartNode* node = firstRead; node; node = node->next) {
-        const std::wstring& path = node->entry.path;
-        if (!files.remove(path) && files.exists(path) && undeleted.empty()) undeleted = lastNameComponent(path);
-    }
-    return undeleted.empty();
-}
-
-// Open folder, open file, delete parts, clear the list. True when every one did its work; a
-// refused or failed one is shown in red.
-bool afterJoinActions(Join& join, const JoinOptions& afterCopy, bool damaged) {
-    JoinState& state = join.state;
-    JoinWindowOps& window = state.window;
-    const std::wstring& outputPath = join.output.path;
-    bool actionsDone = true;
-    auto action = [&](bool done, const std::wstring& failure) {
-        if (done) return;
-        fail(state, failure);
-        actionsDone = false;
-    };
-    if (afterCopy.openFolderWhenDone) {
-        action(window.shellOpen(L"explorer", folderSelectParameters(outputPath)), TextFolderNotOpened);
-    }
-    if (afterCopy.openOutputWhenDone) action(window.shellOpen(outputPath, L""), TextOutputNotOpened);
-    const PartList& parts = join.parts;
-    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
-        const bool append = join.output.append;
-        const PartNode* firstRead = append ? parts.first->next : parts.first;
-        if (afterCopy.useRecycleBin) {
-            if (firstRead) action(window.recycleFiles(nulSeparatedPaths(parts, append)), TextNotRecycled);
-        } else {
-            std::wstring undeleted;
-            const bool deleted = deleteParts(state, firstRead, undeleted);
-            action(deleted, L"Part " + undeleted + L" could not be deleted!");
-        }
-    }
-    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
-    return actionsDone;
-}
-
 }  // namespace
-
-std::wstring folderSelectParameters(const std::wstring& outputPath) {
-    return L"/n, /select,\"" + outputPath + L"\"";
-}
-
-std::wstring nulSeparatedPaths(const PartList& parts, bool skipFirst) {
-    std::wstring list;
-    for (const PartNode* node = skipFirst && parts.first ? parts.first->next : parts.first; node; node = node->next) {
-        list += node->entry.path;
-        list += L'\0';
-    }
-    list += L'\0';
-    return list;
-}
 
 bool runJoin(JoinState& state) {
     if (!state.parts->first) return false;
-    if (!earlierFirstPartRestored(state)) return false;
+    if (!earlierFirstPartsRestored(state)) return false;
     JoinOptions atStart;
     if (!prepareJoin(state, atStart)) return false;
     // Closing the window during a question asks the join to stop before it opens anything.
@@ -447,78 +404,6 @@ bool runJoin(JoinState& state) {
     }
     const JoinOptions afterCopy = state.window.readOptions();
     reportJoin(join, whole, verdict, repair, afterCopy.clearListAfterJoin);
-    const bool actionsDone = afterJoinActions(join, afterCopy, damaged);
+    const bool actionsDone = afterJoinActions(state, join.output, afterCopy, damaged);
     return atStart.exitWhenDone && !damaged && actionsDone;
-}
-
-void joinThreadMain(void* argument) {
-    JoinState& state = *static_cast<JoinState*>(argument);
-    JoinWindowOps& window = state.window;
-    window.setProgress(0);
-    window.setCrcText(L"");
-    window.setMd5Text(L"");
-    window.setControlsIdle(false);
-    window.setStatusText(L"Joining...");
-    const bool closeWindow = runJoin(state);
-    state.joinEnding = true;
-    window.redrawList();
-    window.setTaskbarState(TaskbarState::NoProgress);
-    std::function<void()> close = window.closeWindow;
-    // The window clears joinRunning on its own thread as it turns idle, so a Join pressed from then
-    // on starts the next join at once: this worker touches nothing of the state after it.
-    window.setControlsIdle(true);
-    if (closeWindow) close();
-}
-
-void startJoin(JoinState& state) {
-    JoinWindowOps& window = state.window;
-    if (state.joinRunning) {
-        if (state.joinEnding) return;
-        window.setTaskbarState(TaskbarState::Indeterminate);
-        state.stopRequested = true;
-        return;
-    }
-    window.setTaskbarState(TaskbarState::Indeterminate);
-    releaseJoinThread(state);
-    const std::uint32_t count = state.parts ? state.parts->count : 0;
-    if (count == 0) {
-        window.showStatus(L"List is empty, no files to join!", StatusRed, true);
-    } else if (count == 1) {
-        window.showStatus(L"You have only one file in list!", StatusRed, true);
-    } else {
-        state.stopRequested = false;
-        state.joinEnding = false;
-        state.inAfterJoinActions = false;
-        state.firstPartNotRestored = false;
-        state.firstPartOldLength = -1;
-        state.joinRunning = true;
-        state.workerThread = state.startThread(joinThreadMain, &state);
-        if (state.workerThread) return;
-        state.joinRunning = false;
-        window.messageBox(L"Can't create thread :(", L"Seamwright", BoxTopmost | BoxIconError, false);
-    }
-    window.setTaskbarState(TaskbarState::NoProgress);
-}
-
-void releaseJoinThread(JoinState& state) {
-    releaseWorkerThread(state.workerThread);
-    state.workerThread = nullptr;
-}
-
-ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs) {
-    // A stop takes effect within one block; a worker still busy after this is stuck in a read or a
-    // write (a network drive, a pipe), and after the second bound it is not coming back.
-    constexpr std::uint32_t StopWaitMs = 3000;
-    constexpr std::uint32_t GiveUpMs = 8000;
-    if (!state.joinRunning) return state.firstPartNotRestored ? ClosingStep::KeepOpen : ClosingStep::Close;
-    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < StopWaitMs) return ClosingStep::Wait;
-    return elapsedMs < GiveUpMs ? ClosingStep::CancelBlockedIo : ClosingStep::GiveUp;
-}
-
-void cancelBlockedIo(JoinState& state) {
-    // With the output's beginCleanUp: either this sees the clean-up begun, or the clean-up waits
-    // until this cancel is over (both flags sequentially consistent).
-    state.cancellingIo = true;
-    if (!state.cleaningUp) state.cancelIo(state.workerThread);
-    state.cancellingIo = false;
 }

@@ -1,6 +1,6 @@
 #include "part_discovery.h"
 
-#include "window_ops.h"
+#include "window_words.h"
 
 #include <vector>
 

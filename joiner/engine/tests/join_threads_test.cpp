@@ -6,6 +6,7 @@
 #include "digest_texts.h"
 #include "hashes.h"
 #include "join_engine.h"
+#include "join_thread.h"
 #include "recording_window.h"
 
 #include <gtest/gtest.h>

@@ -1265,6 +1265,138 @@ TEST_F(Seamwright, AHeldOutputKeepsTheJoinedFileBesideIt) {
     closeAndExpectCleanExit();
 }
 
+// The joined file is written and flushed, and waits for its name while another program holds the
+// old file. The session's end, or Close answered Yes, keeps it beside the old file and says so
+// before the program goes; the parts stay.
+TEST_F(Seamwright, ACompleteOutputWaitingForItsNameIsKeptAtTheSessionsEndAndOnClosing) {
+    struct Case {
+        const char* name;
+        bool sessionEnd;
+    } cases[] = {{"the session's end", true}, {"Close, then Yes", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The name is tried for about two seconds. Should the tries run out before the close
+        // comes, the join ends on its own, the window closes without a question, and the case is
+        // made again.
+        bool made = false;
+        for (int round = 0; round < 5 && !made; ++round) {
+            const std::wstring a = part(L"k.001", "joined "), b = part(L"k.002", "bytes");
+            const std::wstring output = part(L"k.bin", "earlier");
+            const std::wstring kept = output + L".partial";
+            UniqueHandle held = holdOpen(output, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_NE(held, nullptr);
+            start(L"\"" + a + L"\"");
+            ASSERT_EQ(rowCount(), 2);
+            setOutputPath(output);
+            ASSERT_TRUE(joinOverwriting());
+            ASSERT_TRUE(waitUntil([&] { return readFileBytes(kept) == std::optional<std::string>("joined bytes"); }));
+            if (c.sessionEnd) {
+                // Windows sends it; the wait for the join is inside its handling.
+                ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
+            } else {
+                ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+                HWND question = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    for (HWND box : dialogsOf(process.processId, dialog)) {
+                        if (windowText(box) == L"Join operation is in progress!") question = box;
+                    }
+                    return question != nullptr || !IsWindow(dialog);
+                }));
+                if (!question) {
+                    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+                    held.reset();
+                    DeleteFileW(kept.c_str());
+                    continue;
+                }
+                ASSERT_TRUE(answerMessageBox(question, IDYES));
+            }
+            made = true;
+            HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(messageBoxText(said), L"k.bin could not be replaced! Joined file kept as k.bin.partial.");
+            if (c.sessionEnd) {
+                killProcess(process);  // as Windows may, once the session's end is handled
+            } else {
+                ASSERT_TRUE(answerMessageBox(said, IDOK));
+                EXPECT_TRUE(waitForWindowGone(dialog));
+                EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+            }
+            EXPECT_EQ(readFileBytes(kept), std::optional<std::string>("joined bytes"));
+            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("earlier"));
+            EXPECT_TRUE(fileExists(a) && fileExists(b));
+            held.reset();
+            DeleteFileW(kept.c_str());
+        }
+        EXPECT_TRUE(made);
+    }
+}
+
+// Options changed during a run are written at the session's end, as the process may be ended
+// before the window is destroyed.
+TEST_F(Seamwright, OptionsAreWrittenAtTheSessionsEnd) {
+    start();
+    click(IDC_DELETE_PARTS);
+    click(IDC_OPEN_FOLDER);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(dialog, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, defaultTimeoutMs, &result));
+    killProcess(process);
+    start();
+    EXPECT_TRUE(checked(IDC_DELETE_PARTS));
+    EXPECT_TRUE(checked(IDC_OPEN_FOLDER));
+    closeAndExpectCleanExit();
+}
+
+// Another program maps the first part into memory as the session ends during an append: the cut
+// back fails, the window says so before the program is ended, and the record beside the part
+// makes the next start cut it back before it appends, so that no part is in it twice.
+TEST_F(Seamwright, AFirstPartLeftLongerAtTheSessionsEndIsCutBackAtTheNextStart) {
+    std::string settings = defaultSettings;
+    settings[19] = 1;  // no pre-join tests: the pipe's size is unknown
+    settings[20] = 1;
+    writeSettings(settings);
+    const std::wstring first = part(L"m.001", "first"), middle = part(L"m.002", "-middle");
+    {
+        PipePart pipe;
+        ASSERT_TRUE(pipe.valid());
+        start(L"\"" + first + L"\" \"" + middle + L"\" \"" + pipe.path + L"\"");
+        ASSERT_EQ(rowCount(), 3);
+        click(IDC_APPEND);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle"); }))
+            << text(IDC_STATUS);
+        ASSERT_TRUE(pipe.send("-block"));
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle-block"); }))
+            << text(IDC_STATUS);
+        // Shared for writing and reading, as the join holds the part open to write.
+        UniqueHandle viewer = holdOpen(first, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(viewer, nullptr);
+        UniqueHandle mapping(CreateFileMappingW(viewer.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        ASSERT_NE(mapping, nullptr);
+        const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
+        // The read from the pipe is given up, the cut back refused while the part is mapped.
+        HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(messageBoxText(said), L"First file m.001 could not be cut back to 5 bytes!");
+        killProcess(process);
+        UnmapViewOfFile(view);
+    }
+    ASSERT_EQ(readFileBytes(first), std::optional<std::string>("first-middle-block"));
+    EXPECT_TRUE(fileExists(first + L".cutback"));
+    part(L"m.003", "-third");
+    start(L"\"" + first + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    // Written at the session's end: append is still on.
+    ASSERT_TRUE(checked(IDC_APPEND));
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!", 15000)) << text(IDC_STATUS);
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first-middle-third"));
+    EXPECT_FALSE(fileExists(first + L".cutback"));
+    closeAndExpectCleanExit();
+}
+
 // Deleting the parts for good, one that another program holds stays: it is named in red, and
 // "Exit when done" leaves the window open to show it.
 TEST_F(Seamwright, APartThatCannotBeDeletedIsNamedInRed) {

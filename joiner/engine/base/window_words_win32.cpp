@@ -1,5 +1,5 @@
 // The engine names Win32 values without including Windows headers; this checks them against the headers.
-#include "window_ops.h"
+#include "window_words.h"
 
 #include <windows.h>
 #include <shobjidl.h>

@@ -1,6 +1,6 @@
 #include "block_consumer.h"
 
-#include "join_engine.h"
+#include "join_state.h"
 
 #include <algorithm>
 #include <vector>
