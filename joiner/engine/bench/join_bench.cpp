@@ -534,6 +534,9 @@ void benchRepairMissing(const fs::path& parent) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A figure shows as soon as it is measured, also when the output goes to a file: the repair
+    // figures can take many minutes on a loaded machine.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::uint32_t partMiB = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 64;
     if (partMiB == 0 || partMiB > 1024) partMiB = 64;
     const std::uint32_t partSize = partMiB * 1048576u;
