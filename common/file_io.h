@@ -33,7 +33,11 @@ FileHandle openFileForReadWrite(const std::wstring& path);
 // Write access, others may read; creates the file or truncates an existing one.
 FileHandle createFileAlways(const std::wstring& path);
 // Write access, others may read; creates the file, and fails when anything exists under the path.
+// A second handle may write meanwhile: the write-behind flushes the new file through one.
 FileHandle createFileNew(const std::wstring& path);
+// A second handle to a file open for writing (createFileNew), through which the write-behind's
+// flushes run beside the writes; none where the system writes a long write out by itself.
+FileHandle openFileForFlushing(const std::wstring& path);
 // Bytes read (0 at the end of the file), or -1 on a read error.
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length);
 // Bytes written; fewer than length (or -1) means the write failed.
@@ -75,6 +79,7 @@ struct FileOps {
     FileHandle (*openForReadWrite)(const std::wstring&) = openFileForReadWrite;
     FileHandle (*createAlways)(const std::wstring&) = createFileAlways;
     FileHandle (*createNew)(const std::wstring&) = createFileNew;
+    FileHandle (*openForFlushing)(const std::wstring&) = openFileForFlushing;
     std::int64_t (*read)(FileHandle, void*, std::uint32_t) = readFileBlock;
     std::int64_t (*write)(FileHandle, const void*, std::uint32_t) = writeFileBlock;
     bool (*seekToEnd)(FileHandle) = seekFileToEnd;

@@ -59,6 +59,15 @@ FileHandle createFileAlways(const std::wstring& path) {
 
 FileHandle createFileNew(const std::wstring& path) { return openPath(path, O_WRONLY | O_CREAT | O_EXCL); }
 
+FileHandle openFileForFlushing(const std::wstring& path) {
+#ifdef __linux__
+    (void)path;  // each write starts the write-out of the stretches it completes (startWriteBack)
+    return InvalidFile;
+#else
+    return openPath(path, O_WRONLY);
+#endif
+}
+
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length) {
     for (;;) {
         ssize_t got = ::read(static_cast<int>(file), buffer, length);

@@ -34,8 +34,15 @@ FileHandle createFileAlways(const std::wstring& path) {
 }
 
 FileHandle createFileNew(const std::wstring& path) {
-    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// FlushFileBuffers needs write access. A handle of its own, not a duplicate: a duplicate shares the
+// writer's file object, on which synchronous operations wait for one another.
+FileHandle openFileForFlushing(const std::wstring& path) {
+    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::int64_t readFileBlock(FileHandle file, void* buffer, std::uint32_t length) {

@@ -43,27 +43,32 @@ int32_t keepInside(int32_t start, int32_t size, int32_t low, int32_t high) {
 }  // namespace
 
 
-BoxLayout computeBoxLayout(const BoxSettings& settings) {
+BoxLayout computeBoxLayout(const BoxSettings& settings, int32_t dpi) {
     const int64_t f = settings.fontSize;
+    const auto scaled = [dpi](int64_t length) { return scaledForDpi(length, dpi); };
     BoxLayout layout;
-    layout.margin = low32(2 * f);
-    layout.buttonHeight = low32(3 * f);
-    layout.buttonWidth = settings.buttonWidth != 0 ? settings.buttonWidth : low32(10 * f);
+    layout.margin = low32(scaled(2 * f));
+    layout.rowWaste = scaled(2 * f);
+    layout.buttonHeight = low32(scaled(3 * f));
+    layout.buttonWidth = low32(scaled(settings.buttonWidth != 0 ? int64_t{settings.buttonWidth} : 10 * f));
+    layout.buttonGap = low32(scaled(baseButtonGap));
     layout.buttonCount = static_cast<int32_t>(std::min<size_t>(splitButtonLabels(settings.buttons).size(),
                                                                std::numeric_limits<int32_t>::max()));
-    layout.buttonRowWidth = low32(int64_t{layout.buttonCount} * (int64_t{layout.buttonWidth} + buttonGap) - buttonGap);
-    layout.clientWidth = std::max({settings.windowWidth, low32(int64_t{layout.buttonRowWidth} + 2 * int64_t{layout.margin}),
-                                   low32(20 * f)});
+    layout.buttonRowWidth = low32(int64_t{layout.buttonCount} * (int64_t{layout.buttonWidth} + layout.buttonGap) -
+                                  layout.buttonGap);
+    layout.clientWidth = std::max({low32(scaled(settings.windowWidth)),
+                                   low32(int64_t{layout.buttonRowWidth} + 2 * int64_t{layout.margin}),
+                                   low32(scaled(20 * f))});
     layout.textWidth = low32(int64_t{layout.clientWidth} - 2 * int64_t{layout.margin});
     layout.firstButtonX = low32((int64_t{layout.clientWidth} - layout.buttonRowWidth) / 2);
-    layout.firstTextHeight = low32(4 * f);
-    layout.firstButtonTop = low32(int64_t{layout.margin} + 4 * f);
+    layout.firstTextHeight = low32(scaled(4 * f));
+    layout.firstButtonTop = low32(int64_t{layout.margin} + layout.firstTextHeight);
     layout.firstClientHeight = low32(int64_t{layout.firstButtonTop} + layout.buttonHeight + layout.margin);
     return layout;
 }
 
 int32_t buttonLeft(const BoxLayout& layout, int32_t button) {
-    return low32(layout.firstButtonX + (int64_t{button} - 1) * (int64_t{layout.buttonWidth} + buttonGap));
+    return low32(layout.firstButtonX + (int64_t{button} - 1) * (int64_t{layout.buttonWidth} + layout.buttonGap));
 }
 
 std::vector<std::string> splitTextLines(std::string_view text) {
@@ -81,9 +86,13 @@ std::string shownText(std::string_view line) {
 }
 
 int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize) {
+    return countWrappedRows(lines, textWidth, 2 * int64_t{fontSize});
+}
+
+int32_t countWrappedRows(const std::vector<LineExtent>& lines, int32_t textWidth, int64_t rowWaste) {
     int64_t rows = 0;
     for (const LineExtent& line : lines) {
-        rows += rowsOfLine(line.width, textWidth, 2 * int64_t{fontSize});
+        rows += rowsOfLine(line.width, textWidth, rowWaste);
         rows = std::min<int64_t>(rows, std::numeric_limits<int32_t>::max());
     }
     return static_cast<int32_t>(rows);
@@ -92,7 +101,7 @@ int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, i
 TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, const std::vector<LineExtent>& lines) {
     TextArea area;
     for (const LineExtent& line : lines) area.lineHeight = std::max(area.lineHeight, line.height);
-    area.rows = countTextRows(lines, layout.textWidth, settings.fontSize);
+    area.rows = countWrappedRows(lines, layout.textWidth, layout.rowWaste);
     if (settings.minTextLines != 0 && settings.minTextLines > area.rows) area.rows = settings.minTextLines;
     return withTextHeight(layout, area, low32((int64_t{area.rows} + 1) * area.lineHeight));
 }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "command_line.h"
+#include "display_scale.h"
 
-inline constexpr int32_t buttonGap = 5;
+inline constexpr int32_t baseButtonGap = 5;  // 96-DPI pixels between two buttons
 
+// Every length in the pixels of the display the box is on; at 96 DPI they are the ones the options
+// and the font size name.
 struct BoxLayout {
     int32_t margin = 0;
     int32_t buttonHeight = 0;
@@ -22,6 +25,8 @@ struct BoxLayout {
     int32_t firstTextHeight = 0;
     int32_t firstButtonTop = 0;
     int32_t firstClientHeight = 0;
+    int32_t buttonGap = 0;
+    int64_t rowWaste = 0;  // charged for each further row of a wrapped line: 2F at 96 DPI
 };
 
 struct LineExtent {
@@ -61,7 +66,10 @@ struct BoxPlacement {
     WindowPlace window;
 };
 
-BoxLayout computeBoxLayout(const BoxSettings& settings);
+// The box at `dpi`: each length is taken in 96-DPI pixels (the font size as pixels, /BW, /WW and
+// the gap between buttons) and scaled by dpi / 96, rounded once; the sums are made of the rounded
+// lengths, so the margins and gaps stay equal on both sides.
+BoxLayout computeBoxLayout(const BoxSettings& settings, int32_t dpi);
 
 // Left edge of button `button` (counted from 1).
 int32_t buttonLeft(const BoxLayout& layout, int32_t button);
@@ -76,6 +84,9 @@ std::string shownText(std::string_view line);
 
 // Rows the lines take when wrapped into textWidth, each extra row of a line charged 2F of waste.
 int32_t countTextRows(const std::vector<LineExtent>& lines, int32_t textWidth, int32_t fontSize);
+
+// The same with the waste of each further row given in pixels (the layout's rowWaste).
+int32_t countWrappedRows(const std::vector<LineExtent>& lines, int32_t textWidth, int64_t rowWaste);
 
 TextArea sizeTextArea(const BoxLayout& layout, const BoxSettings& settings, const std::vector<LineExtent>& lines);
 

@@ -14,6 +14,7 @@
 #include "layout.h"
 #include "realigned_entry.h"
 #include "text_encoding.h"
+#include "win32_dpi.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ static_assert(pushButtonStyle == (BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GRO
 struct BoxWindow {
     BoxSettings settings;
     BoxLayout layout;
+    int dpi = baseDpi;          // the layout's and the font's
     BoxState state;
     HWND owner = nullptr;
     std::atomic<HWND> window{nullptr};
@@ -119,13 +121,9 @@ ScreenRect workAreaAt(const WindowPlace& place) {
     return ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-HFONT createBoxFont(int32_t points) {
-    int pixelsPerInch = 96;
-    if (HDC display = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr)) {
-        pixelsPerInch = GetDeviceCaps(display, LOGPIXELSY);
-        DeleteDC(display);
-    }
-    const int height = static_cast<int>(-static_cast<int64_t>(MulDiv(points, pixelsPerInch, 72)));
+// The point size at the DPI of the monitor the box is on.
+HFONT createBoxFont(int32_t points, int dpi) {
+    const int height = static_cast<int>(-static_cast<int64_t>(MulDiv(points, dpi, 72)));
     return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, L"Arial");
 }
@@ -252,8 +250,25 @@ LRESULT CALLBACK boxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Registers the class and opens the window at its first size, centred on the console or the
-// screen; `error` is Windows' reason when it cannot.
+// The first place of the box laid out at box.dpi: centred on the console or the screen, within
+// the work area of the monitor it lands on.
+WindowPlace firstPlace() {
+    RECT outer{0, 0, box.layout.clientWidth, box.layout.firstClientHeight};
+    adjustWindowRectForDpi(&outer, boxStyle, FALSE, 0, box.dpi);
+    const int32_t width = static_cast<int32_t>(int64_t{outer.right} - outer.left);
+    const int32_t height = static_cast<int32_t>(int64_t{outer.bottom} - outer.top);
+    WindowPlace place;
+    RECT ownerRect{};
+    if (IsIconic(box.owner) || !IsWindowVisible(box.owner) || !GetWindowRect(box.owner, &ownerRect))
+        place = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    else
+        place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+    box.workArea = workAreaAt(place);
+    return keepInWorkArea(place, box.workArea);
+}
+
+// Registers the class and opens the window, not yet shown, at its first size laid out for the
+// system's DPI; `error` is Windows' reason when it cannot.
 HWND createBoxWindow(HINSTANCE instance, DWORD& error) {
     WNDCLASSW windowClass{};
     windowClass.style = CS_DBLCLKS;
@@ -265,27 +280,27 @@ HWND createBoxWindow(HINSTANCE instance, DWORD& error) {
     windowClass.lpszClassName = boxClassName;
     RegisterClassW(&windowClass);
 
-    RECT outer{0, 0, box.layout.clientWidth, box.layout.firstClientHeight};
-    AdjustWindowRectEx(&outer, boxStyle, FALSE, 0);
-    const int32_t width = static_cast<int32_t>(int64_t{outer.right} - outer.left);
-    const int32_t height = static_cast<int32_t>(int64_t{outer.bottom} - outer.top);
-    WindowPlace place;
-    RECT ownerRect{};
-    if (IsIconic(box.owner) || !IsWindowVisible(box.owner) || !GetWindowRect(box.owner, &ownerRect))
-        place = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    else
-        place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
-    box.workArea = workAreaAt(place);
-    place = keepInWorkArea(place, box.workArea);
-
+    box.dpi = windowDpi(nullptr);
+    box.layout = computeBoxLayout(box.settings, box.dpi);
+    const WindowPlace place = firstPlace();
     HWND window = CreateWindowExW(0, boxClassName, wideText(box.settings.title).c_str(), boxStyle, place.x, place.y,
                                   place.width, place.height, box.owner, nullptr, instance, nullptr);
-    if (!window) {
-        error = GetLastError();
-        return nullptr;
-    }
-    ShowWindow(window, SW_SHOWNORMAL);
+    if (!window) error = GetLastError();
     return window;
+}
+
+// Once the window is on its monitor, the box is laid out for that monitor's DPI (another than the
+// system's only with per-monitor awareness on a display of several DPIs), given its font and shown.
+void layOutForMonitor(HWND window) {
+    const int dpi = windowDpi(window);
+    if (dpi != box.dpi) {
+        box.dpi = dpi;
+        box.layout = computeBoxLayout(box.settings, box.dpi);
+        const WindowPlace place = firstPlace();
+        SetWindowPos(window, nullptr, place.x, place.y, place.width, place.height, SWP_NOACTIVATE | SWP_NOZORDER);
+    }
+    box.font = createBoxFont(box.settings.fontSize, box.dpi);
+    ShowWindow(window, SW_SHOWNORMAL);
 }
 
 HWND createControl(HINSTANCE instance, const wchar_t* className, const std::string& text, DWORD style, int32_t id,
@@ -450,8 +465,6 @@ int main() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    box.font = createBoxFont(box.settings.fontSize);
-    box.layout = computeBoxLayout(box.settings);
     // Made before the window so that its first painting already uses the colour.
     if (box.settings.backgroundColour != 0)
         box.background = CreateSolidBrush(static_cast<COLORREF>(box.settings.backgroundColour));
@@ -461,6 +474,7 @@ int main() {
         writeStandardError(windowFailureReport(windowError, systemErrorText(windowError)));
         endProcess(exitCodeNoWindow);
     }
+    layOutForMonitor(box.window.load());
 
     const DWORD textAlignment = box.settings.centredText ? SS_CENTER : SS_LEFT;
     box.text = createControl(instance, L"Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,

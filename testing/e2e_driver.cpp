@@ -428,6 +428,24 @@ bool dropFiles(HWND window, const std::vector<std::wstring>& paths, POINT client
     return PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != 0;
 }
 
+LRESULT sendWithRemoteBlock(HWND window, UINT message, WPARAM wParam, std::vector<uint8_t>& bytes,
+                            const std::function<void(std::vector<uint8_t>& bytes, uintptr_t remote)>& layOut) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    UniqueHandle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
+    if (!target) return -1;
+    void* remote = VirtualAllocEx(target.get(), nullptr, bytes.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote) return -1;
+    if (layOut) layOut(bytes, reinterpret_cast<uintptr_t>(remote));
+    WriteProcessMemory(target.get(), remote, bytes.data(), bytes.size(), nullptr);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, defaultTimeoutMs,
+                        &result);
+    ReadProcessMemory(target.get(), remote, bytes.data(), bytes.size(), nullptr);
+    VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
+    return static_cast<LRESULT>(result);
+}
+
 RECT clientRectOnScreen(HWND window) {
     RECT rect{};
     GetClientRect(window, &rect);

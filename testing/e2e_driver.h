@@ -120,6 +120,13 @@ std::wstring messageBoxText(HWND box);
 // block lives in the target process, as the message requires.
 bool dropFiles(HWND window, const std::vector<std::wstring>& paths, POINT clientPoint = {10, 10});
 
+// Sends `message` with lParam pointing at a copy of `bytes` made in the target process (a RECT of
+// WM_DPICHANGED, say) and reads the copy back into `bytes` once the message is handled. `layOut`,
+// given the copy's address there, may first point fields of the block into the block itself.
+// -1 when no memory can be had in the target.
+LRESULT sendWithRemoteBlock(HWND window, UINT message, WPARAM wParam, std::vector<uint8_t>& bytes,
+                            const std::function<void(std::vector<uint8_t>& bytes, uintptr_t remote)>& layOut = {});
+
 RECT clientRectOnScreen(HWND window);
 
 // Screen pixels, top row first, each 0x00RRGGBB (BGRX bytes in memory).

@@ -35,3 +35,18 @@ PictureFit fitPicture(int width, int height, int screenWidth, int screenHeight, 
     fit.windowY = (screenHeight - fit.windowHeight) / 2;
     return fit;
 }
+
+DpiMove pictureAfterDpiChange(int width, int height, int suggestedX, int suggestedY, const MonitorArea& monitor) {
+    const int monitorWidth = monitor.right - monitor.left;
+    const int monitorHeight = monitor.bottom - monitor.top;
+    DpiMove move;
+    move.refit = width > monitorWidth || height > monitorHeight;
+    if (!move.refit) {
+        move.fit = PictureFit{width, height, false, suggestedX, suggestedY, width, height};
+        return move;
+    }
+    move.fit = fitPicture(width, height, monitorWidth, monitorHeight, 0, 0);
+    move.fit.windowX += monitor.left;
+    move.fit.windowY += monitor.top;
+    return move;
+}

@@ -102,6 +102,8 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return onLeftButtonDown(dialog, lParam);
         case WM_DROPFILES:
             return onDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
+        case WM_DPICHANGED:
+            return onDpiChanged(dialog, *reinterpret_cast<const RECT*>(lParam));
         case WM_DESTROY:
             releaseCurrentPicture(dialog);
             EndDialog(dialog, wParam);

@@ -141,6 +141,44 @@ void releaseCurrentPicture(HWND window) {
     viewerState.currentPicture = nullptr;
 }
 
+INT_PTR onDpiChanged(HWND window, const RECT& suggested) {
+    if (!viewerState.currentPicture) {
+        // The setup panel takes the suggested rectangle; under per-monitor awareness v2 the dialog
+        // manager then lays out its controls and fonts for the new DPI.
+        SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return FALSE;
+    }
+    RECT now{};
+    GetWindowRect(window, &now);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST), &monitor)) return TRUE;
+    const MonitorArea area{monitor.rcMonitor.left, monitor.rcMonitor.top, monitor.rcMonitor.right,
+                           monitor.rcMonitor.bottom};
+    const DpiMove move =
+        pictureAfterDpiChange(now.right - now.left, now.bottom - now.top, suggested.left, suggested.top, area);
+    if (move.refit) {
+        HDC dc = GetDC(window);
+        int width = 0;
+        int height = 0;
+        const bool sized = bitmapSize(dc, viewerState.currentPicture, &width, &height);
+        ReleaseDC(window, dc);
+        HBITMAP scaled = sized ? scaledCopy(viewerState.currentPicture, width, height, move.fit) : nullptr;
+        if (scaled) {
+            HWND control = GetDlgItem(window, IDC_PICTURE);
+            releaseCurrentPicture(window);
+            viewerState.currentPicture = scaled;
+            MoveWindow(control, 0, 0, move.fit.width, move.fit.height, FALSE);
+            SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
+        }
+    }
+    // Handled: the dialog manager would scale the window, and the picture with it.
+    SetWindowPos(window, nullptr, move.fit.windowX, move.fit.windowY, move.fit.windowWidth, move.fit.windowHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
 bool showPicture(HWND window, const WideText& path, bool moveCursor) {
     POINT savedCursor{};
     GetCursorPos(&savedCursor);

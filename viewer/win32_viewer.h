@@ -23,6 +23,10 @@ extern ViewerState viewerState;
 // the borderless window. With moveCursor the mouse moves onto the window while loading.
 bool showPicture(HWND window, const WideText& path, bool moveCursor);
 
+// The window moved to a monitor of another DPI (WM_DPICHANGED): a picture keeps its device
+// pixels unless it no longer fits that monitor; the setup panel takes the suggested rectangle.
+INT_PTR onDpiChanged(HWND window, const RECT& suggested);
+
 // Lets go of the shown picture and empties the picture control.
 void releaseCurrentPicture(HWND window);
 

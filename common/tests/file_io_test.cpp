@@ -1,4 +1,5 @@
 #include "file_io.h"
+#include "write_behind.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,39 @@ TEST_F(FileIoTest, NonAsciiNamesRoundTrip) {
     EXPECT_TRUE(fs::exists(folder / fs::path(u8"\u00e9t\u00e9 \u4e2d.001")));
 }
 
+// Written behind as the join writes it: the helper's handle opens beside the writer's (on Windows;
+// natively each write starts its own write-out), every byte arrives, and once the helper has ended
+// nothing of it keeps the file from taking its name.
+TEST_F(FileIoTest, AFileWrittenBehindIsWholeAndTakesItsName) {
+    const std::wstring partial = path("out.partial");
+    FileHandle file = createFileNew(partial);
+    ASSERT_NE(file, InvalidFile);
+    WriteBehind behind;
+    beginWriteBehind(behind, platformFileOps(), partial);
+    std::vector<std::uint8_t> block(65536);
+    const std::uint64_t blocks = 3 * WriteBehindStretch / block.size() + 1;
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+        std::fill(block.begin(), block.end(), static_cast<std::uint8_t>(i));
+        ASSERT_EQ(writeFileBlock(file, block.data(), 65536), 65536);
+        noteWritten(behind, 65536);
+    }
+#ifdef _WIN32
+    EXPECT_NE(behind.thread, nullptr);
+#endif
+    EXPECT_TRUE(endWriteBehind(behind));
+    EXPECT_TRUE(flushFile(file));
+    EXPECT_TRUE(closeFile(file));
+    ASSERT_TRUE(renameFileReplacing(partial, path("out.bin")));
+    ASSERT_EQ(fs::file_size(folder / "out.bin"), blocks * 65536);
+    FileHandle in = openFileForReading(path("out.bin"));
+    ASSERT_NE(in, InvalidFile);
+    for (std::uint64_t i = 0; i < blocks; ++i) {
+        ASSERT_EQ(readFileBlock(in, block.data(), 65536), 65536);
+        ASSERT_EQ(std::count(block.begin(), block.end(), static_cast<std::uint8_t>(i)), 65536) << "block " << i;
+    }
+    closeFile(in);
+}
+
 TEST(FileOpsRecord, DefaultsAreThePlatformFunctions) {
     const FileOps& ops = platformFileOps();
     EXPECT_EQ(ops.openForReading, &openFileForReading);
@@ -318,6 +352,7 @@ TEST(FileOpsRecord, DefaultsAreThePlatformFunctions) {
     EXPECT_EQ(ops.remove, &deleteFileAt);
     EXPECT_EQ(ops.truncate, &truncateFileAt);
     EXPECT_EQ(ops.createNew, &createFileNew);
+    EXPECT_EQ(ops.openForFlushing, &openFileForFlushing);
     EXPECT_EQ(ops.renameReplacing, &renameFileReplacing);
 }
 

@@ -29,3 +29,23 @@ TEST(FileIoShareModes, WriterAllowsReadersButNoSecondWriter) {
     closeFile(reader);
     std::filesystem::remove_all(folder);
 }
+
+// A new output lets a second handle of the program write (the write-behind flushes through it), while
+// a reader that does not share writing still cannot open it.
+TEST(FileIoShareModes, ANewFileLetsTheFlushingHandleIn) {
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+        ("file_io_flushing_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(folder);
+    std::wstring name = (folder / "a.partial").wstring();
+    FileHandle writer = createFileNew(name);
+    ASSERT_NE(writer, InvalidFile);
+    FileHandle flushing = openFileForFlushing(name);
+    ASSERT_NE(flushing, InvalidFile);
+    EXPECT_EQ(writeFileBlock(writer, "abc", 3), 3);
+    EXPECT_TRUE(flushFile(flushing));
+    EXPECT_EQ(openFileForReading(name), InvalidFile);
+    EXPECT_TRUE(closeFile(flushing));
+    EXPECT_TRUE(closeFile(writer));
+    EXPECT_EQ(std::filesystem::file_size(folder / "a.partial"), 3u);
+    std::filesystem::remove_all(folder);
+}

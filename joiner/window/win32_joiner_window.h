@@ -17,7 +17,9 @@
 struct JoinerWindow {
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
-    HICON icon = nullptr;
+    HICON icon = nullptr;       // the title bar's and the taskbar's, at the window's DPI
+    HICON smallIcon = nullptr;
+    int dpi = 96;               // the window's, which every size set in pixels follows
     HMENU menu = nullptr;
     HWND tooltip = nullptr;
     std::wstring tipText;  // text shown for a list row
@@ -32,7 +34,6 @@ struct JoinerWindow {
     HWND statusLine = nullptr;
     StatusLine status;
     HFONT statusFont = nullptr;
-    bool fullPathSort = false;  // always the inverse of the check mark of 40015
     PartList parts;
     // joinRunning, stopRequested and the worker thread; join.parts is parts.
     JoinState join;
@@ -137,6 +138,9 @@ void fitStatusColumn(JoinerWindow& window);
 
 // Options, menu and control state (win32_options.cpp).
 JoinOptions readOptions(JoinerWindow& window);
+// The inverse of readOptions: the controls show the options, with what each does to the window at
+// once (the window on top, the output path box, the hash boxes and group). Once, at start.
+void showOptions(JoinerWindow& window, const JoinOptions& options);
 bool menuChecked(JoinerWindow& window, UINT item);
 void setMenuCheck(JoinerWindow& window, UINT item, bool checked);
 bool refusedWhileJoining(JoinerWindow& window);
@@ -147,6 +151,8 @@ void clearHashBoxes(JoinerWindow& window);
 void toggleMenuCheck(JoinerWindow& window, UINT item);
 void toggleAlwaysOnTop(JoinerWindow& window);
 void applyHashVisibility(JoinerWindow& window);
+// Shows or hides the hash group, growing or shrinking the window; nothing when it is so already.
+void showHashGroup(JoinerWindow& window, bool shown);
 void toggleSortKey(JoinerWindow& window);
 void browseOutput(JoinerWindow& window);
 void setControlsIdle(JoinerWindow& window, bool idle);
@@ -163,7 +169,8 @@ void addDropped(JoinerWindow& window, HDROP drop);
 void addFolderPath(JoinerWindow& window, const std::wstring& folder);
 
 // Settings file (win32_settings.cpp).
-void loadJoinOptions(JoinerWindow& window);
+// The options of the copy written last, or JoinOptions{} where there is none.
+JoinOptions loadJoinOptions();
 void saveJoinOptions(JoinerWindow& window);
 
 // The .001 association (win32_association.cpp): the check mark at start-up and the menu command.
@@ -174,3 +181,9 @@ std::optional<std::wstring> executablePath();
 
 // The About box (dialog 106), modal, owned by the main window.
 void showAbout(JoinerWindow& window);
+
+// Sizes at the window's DPI (win32_display_scale.cpp): the status font and the icons made for
+// window.dpi, and what a move to a monitor of another DPI changes.
+void applyStatusFont(JoinerWindow& window);
+void applyWindowIcons(JoinerWindow& window);
+INT_PTR onDpiChanged(JoinerWindow& window, int dpi, const RECT& suggested);

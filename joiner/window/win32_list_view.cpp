@@ -2,7 +2,9 @@
 // and the tooltip that describes the row under the pointer.
 #include "part_checksums.h"
 #include "resource_ids.h"
+#include "win32_dpi.h"
 #include "win32_joiner_window.h"
+#include "window_scale.h"
 
 #include <commctrl.h>
 
@@ -132,7 +134,7 @@ void setUpListView(JoinerWindow& window) {
     SendMessageW(window.listView, LVM_SETEXTENDEDLISTVIEWSTYLE, styles, styles);
     RECT client{};
     GetClientRect(window.listView, &client);
-    const int w = (client.right - client.left) - GetSystemMetrics(SM_CXVSCROLL);
+    const int w = (client.right - client.left) - systemMetricForDpi(SM_CXVSCROLL, window.dpi);
     addColumn(window, 0, L"Path", w * 8 / 10, LVCFMT_LEFT);
     addColumn(window, 1, L"Size", w / 10, LVCFMT_RIGHT);
     addColumn(window, 2, L"Status", w / 10, LVCFMT_CENTER);
@@ -216,7 +218,7 @@ void fitStatusColumn(JoinerWindow& window) {
     // The cell's margins come on top of the text.
     const int needed = static_cast<int>(SendMessageW(window.listView, LVM_GETSTRINGWIDTHW, 0,
                                                      reinterpret_cast<LPARAM>(partStatusColumnText(PartStatus::ChecksumBad)))) +
-                       16;
+                       windowScaleAt(window.dpi).statusCellMargin;
     const int status = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 2, 0));
     if (status >= needed) return;
     const int path = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 0, 0));

@@ -3,6 +3,7 @@
 #include "product_links.h"
 #include "resource_ids.h"
 #include "shortcuts.h"
+#include "win32_dpi.h"
 #include "win32_joiner_window.h"
 
 #include <commctrl.h>
@@ -20,19 +21,6 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
 // from another thread is made as it is sent, and GetMessageTime would tell an older message's time.
 std::uint32_t clickTime() {
     return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
-}
-
-HFONT createStatusFont() {
-    LOGFONTW font{};
-    font.lfHeight = 25;
-    font.lfWeight = 600;
-    font.lfCharSet = 0;
-    font.lfOutPrecision = OUT_STRING_PRECIS;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    font.lfPitchAndFamily = DEFAULT_PITCH;
-    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
-    return CreateFontIndirectW(&font);
 }
 
 }  // namespace
@@ -68,6 +56,8 @@ INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_DROPFILES:
         addDropped(window, reinterpret_cast<HDROP>(wParam));
         return TRUE;
+    case WM_DPICHANGED:
+        return onDpiChanged(window, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
     case WM_CLOSE:
         return onClose(window);
     case WM_ENDSESSION:
@@ -99,14 +89,10 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     window.join.window = joinWindowOps(window);
     setUpWorkerHandoff(window);
 
-    window.icon = LoadIconW(window.instance, MAKEINTRESOURCEW(IDI_SEAMWRIGHT));
-    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon));
-    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.icon));
-
+    window.dpi = windowDpi(hwnd);
+    applyWindowIcons(window);
     setUpListView(window);
-
-    window.statusFont = createStatusFont();
-    SendMessageW(window.statusLine, WM_SETFONT, reinterpret_cast<WPARAM>(window.statusFont), TRUE);
+    applyStatusFont(window);
 
     window.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
@@ -118,10 +104,8 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     }
 
     SendMessageW(window.listView, CCM_SETUNICODEFORMAT, 1, 0);
-    CheckDlgButton(hwnd, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(window.progressBar, PBM_SETRANGE32, 0, 1000);
-    applyHashVisibility(window);
-    loadJoinOptions(window);
+    showOptions(window, loadJoinOptions());
     addFromCommandLine(window);
     readAssociation(window);
     return TRUE;

@@ -62,6 +62,8 @@ void endWindowProcess(JoinerWindow& window, ProcessState& process) {
     window.statusFont = nullptr;
     if (window.icon) DestroyIcon(window.icon);
     window.icon = nullptr;
+    if (window.smallIcon) DestroyIcon(window.smallIcon);
+    window.smallIcon = nullptr;
     window.outputPath.savedOutputPath.reset();
     window.tipText.clear();
     releaseJoinThread(window.join);

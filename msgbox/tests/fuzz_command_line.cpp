@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)parseOptionValue(utf8);
 
     const std::vector<std::string> labels = initialButtonLabels(settings);
-    const BoxLayout layout = computeBoxLayout(settings);
+    const BoxLayout layout = computeBoxLayout(settings, baseDpi);
     require(static_cast<size_t>(layout.buttonCount) == labels.size(), "button count and labels disagree");
     std::vector<LineExtent> extents;
     for (const std::string& textLine : splitTextLines(settings.text))

@@ -17,7 +17,7 @@ BoxSettings settingsWith(int32_t fontSize, const std::string& buttons, int32_t w
 
 TEST(BoxLayout, WorkedExampleOneLineOneButton) {
     const BoxSettings s = settingsWith(9, "OK");
-    const BoxLayout layout = computeBoxLayout(s);
+    const BoxLayout layout = computeBoxLayout(s, baseDpi);
     EXPECT_EQ(layout.margin, 18);
     EXPECT_EQ(layout.buttonWidth, 90);
     EXPECT_EQ(layout.buttonHeight, 27);
@@ -57,7 +57,7 @@ TEST(BoxLayout, ClientWidthIsTheLargestOfRequestButtonsAndMinimum) {
         {"negative request", settingsWith(9, "OK", -500), 180, 45},
     };
     for (const Case& c : cases) {
-        const BoxLayout layout = computeBoxLayout(c.settings);
+        const BoxLayout layout = computeBoxLayout(c.settings, baseDpi);
         EXPECT_EQ(layout.clientWidth, c.clientWidth) << c.name;
         EXPECT_EQ(layout.textWidth, c.clientWidth - 2 * layout.margin) << c.name;
         EXPECT_EQ(layout.firstButtonX, c.firstButtonX) << c.name;
@@ -65,7 +65,7 @@ TEST(BoxLayout, ClientWidthIsTheLargestOfRequestButtonsAndMinimum) {
 }
 
 TEST(BoxLayout, ButtonsStepByWidthAndGap) {
-    const BoxLayout layout = computeBoxLayout(settingsWith(9, "A;B;C"));
+    const BoxLayout layout = computeBoxLayout(settingsWith(9, "A;B;C"), baseDpi);
     EXPECT_EQ(layout.buttonRowWidth, 280);
     EXPECT_EQ(buttonLeft(layout, 1), 18);
     EXPECT_EQ(buttonLeft(layout, 2), 113);
@@ -74,8 +74,8 @@ TEST(BoxLayout, ButtonsStepByWidthAndGap) {
 
 TEST(BoxLayout, OddRowWidthTruncatesTowardZero) {
     // W - TBW = 180 - 91 = 89, half of it truncated.
-    EXPECT_EQ(computeBoxLayout(settingsWith(9, "A", 0, 91)).firstButtonX, 44);
-    const BoxLayout negative = computeBoxLayout(settingsWith(-1, "A", 0, 0));
+    EXPECT_EQ(computeBoxLayout(settingsWith(9, "A", 0, 91), baseDpi).firstButtonX, 44);
+    const BoxLayout negative = computeBoxLayout(settingsWith(-1, "A", 0, 0), baseDpi);
     // F = -1: M = -2, BW = -10, TBW = -10, W = max(0, -14, -20) = 0, X1 = 10 / 2.
     EXPECT_EQ(negative.clientWidth, 0);
     EXPECT_EQ(negative.firstButtonX, 5);
@@ -83,7 +83,7 @@ TEST(BoxLayout, OddRowWidthTruncatesTowardZero) {
 
 TEST(BoxLayout, HostileSizesDoNotOverflow) {
     const int32_t big = std::numeric_limits<int32_t>::max();
-    const BoxLayout layout = computeBoxLayout(settingsWith(big, "A;B;C", big, big));
+    const BoxLayout layout = computeBoxLayout(settingsWith(big, "A;B;C", big, big), baseDpi);
     EXPECT_EQ(layout.margin, static_cast<int32_t>(2 * int64_t{big}));  // wraps as 32-bit arithmetic does
     const TextArea area = sizeTextArea(layout, settingsWith(big, "A"), {{big, big}, {big, big}});
     EXPECT_EQ(area.lineHeight, big);
@@ -155,7 +155,7 @@ TEST(SizeTextArea, MinimumLinesAndLineHeight) {
         {"tallest line sets the height", 0, {{40, 12}, {40, 16}}, 2, 48, 12},
         {"shrinking box for one short line", 0, {{10, 13}}, 1, 26, -10},
     };
-    const BoxLayout layout = computeBoxLayout(settingsWith(9, "OK"));
+    const BoxLayout layout = computeBoxLayout(settingsWith(9, "OK"), baseDpi);
     for (const Case& c : cases) {
         BoxSettings s = settingsWith(9, "OK");
         s.minTextLines = c.minTextLines;
@@ -269,7 +269,7 @@ TEST(WindowPlacement, MeasuredBoxStaysInsideTheWorkArea) {
          {307, 0, 186, 89}, 0},
     };
     const BoxSettings settings = settingsWith(9, "OK");
-    const BoxLayout layout = computeBoxLayout(settings);
+    const BoxLayout layout = computeBoxLayout(settings, baseDpi);
     for (const Case& c : cases) {
         const TextArea measured = sizeTextArea(layout, settings, linesOf(c.lines));
         const BoxPlacement placement = placeMeasuredBox(layout, measured, c.first, 26, c.workArea);
@@ -287,7 +287,7 @@ TEST(WindowPlacement, TextLimitOnlyEverLowers) {
         int32_t maxHeight;
         int32_t textHeight;
     };
-    const BoxLayout layout = computeBoxLayout(settingsWith(9, "OK"));
+    const BoxLayout layout = computeBoxLayout(settingsWith(9, "OK"), baseDpi);
     auto measured = [&](int32_t rows, int32_t lineHeight) {
         TextArea area;
         area.rows = rows;
@@ -332,6 +332,97 @@ TEST(ShownText, AmpersandMarksTheNextCharacter) {
         {"before a character of several bytes", "&Ωμέγα &日本", "Ωμέγα 日本"},
     };
     for (const Case& c : cases) EXPECT_EQ(shownText(c.line), c.shown) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// The box's lengths at the four usual DPIs: the 96-DPI lengths scaled by dpi / 96, each rounded
+// once, and the sums built from the rounded lengths.
+TEST(BoxLayoutAtDpi, LengthsScaleFromTheirNinetySixDpiValues) {
+    struct Case {
+        const char* name;
+        BoxSettings settings;
+        int32_t dpi;
+        int32_t margin, buttonWidth, buttonHeight, buttonGap, clientWidth, firstButtonX, firstClientHeight;
+    };
+    const BoxSettings plain = settingsWith(9, "OK");
+    const BoxSettings given = settingsWith(9, "Yes;No", 400, 120);  // /BW=120 /WW=400
+    const BoxSettings row = settingsWith(9, "A;B;C");                // the buttons set the width
+    const Case cases[] = {
+        {"defaults at 96", plain, 96, 18, 90, 27, 5, 180, 45, 99},
+        {"defaults at 120", plain, 120, 23, 113, 34, 6, 225, 56, 125},  // 22.5, 112.5 and 33.75 rounded
+        {"defaults at 144", plain, 144, 27, 135, 41, 8, 270, 67, 149},
+        {"defaults at 192", plain, 192, 36, 180, 54, 10, 360, 90, 198},
+        {"/BW and /WW at 96", given, 96, 18, 120, 27, 5, 400, 77, 99},
+        {"/BW and /WW at 120", given, 120, 23, 150, 34, 6, 500, 97, 125},
+        {"/BW and /WW at 144", given, 144, 27, 180, 41, 8, 600, 116, 149},
+        {"/BW and /WW at 192", given, 192, 36, 240, 54, 10, 800, 155, 198},
+        {"button row at 96", row, 96, 18, 90, 27, 5, 316, 18, 99},
+        {"button row at 120", row, 120, 23, 113, 34, 6, 397, 23, 125},
+        {"button row at 144", row, 144, 27, 135, 41, 8, 475, 27, 149},
+        {"button row at 192", row, 192, 36, 180, 54, 10, 632, 36, 198},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoxLayout layout = computeBoxLayout(c.settings, c.dpi);
+        EXPECT_EQ(layout.margin, c.margin);
+        EXPECT_EQ(layout.buttonWidth, c.buttonWidth);
+        EXPECT_EQ(layout.buttonHeight, c.buttonHeight);
+        EXPECT_EQ(layout.buttonGap, c.buttonGap);
+        EXPECT_EQ(layout.clientWidth, c.clientWidth);
+        EXPECT_EQ(layout.textWidth, c.clientWidth - 2 * c.margin);
+        EXPECT_EQ(layout.firstButtonX, c.firstButtonX);
+        EXPECT_EQ(layout.firstClientHeight, c.firstClientHeight);
+        EXPECT_EQ(buttonLeft(layout, 2), c.firstButtonX + c.buttonWidth + c.buttonGap);
+    }
+}
+
+// Every size of the box is dpi / 96 times its 96-DPI size, within one pixel for each rounded
+// length it is made of.
+TEST(BoxLayoutAtDpi, EverySizeIsInProportionWithinItsRoundings) {
+    const BoxSettings settings[] = {settingsWith(9, "OK"), settingsWith(9, "Yes;No", 400, 120),
+                                    settingsWith(12, "One;Two;Three;Four"), settingsWith(7, "A", 10, 33)};
+    for (const BoxSettings& s : settings) {
+        const BoxLayout base = computeBoxLayout(s, baseDpi);
+        for (int32_t dpi : {120, 144, 192}) {
+            SCOPED_TRACE(s.buttons + " at " + std::to_string(dpi));
+            const BoxLayout layout = computeBoxLayout(s, dpi);
+            const auto within = [dpi](int32_t actual, int32_t at96, int roundings) {
+                const double wanted = at96 * dpi / 96.0;
+                return actual >= wanted - roundings && actual <= wanted + roundings;
+            };
+            const int buttons = base.buttonCount;
+            EXPECT_TRUE(within(layout.margin, base.margin, 1));
+            EXPECT_TRUE(within(layout.buttonWidth, base.buttonWidth, 1));
+            EXPECT_TRUE(within(layout.buttonHeight, base.buttonHeight, 1));
+            EXPECT_TRUE(within(layout.buttonRowWidth, base.buttonRowWidth, 2 * buttons - 1));
+            EXPECT_TRUE(within(layout.clientWidth, base.clientWidth, 2 * buttons + 1));
+            EXPECT_TRUE(within(layout.textWidth, base.textWidth, 2 * buttons + 3));
+            EXPECT_TRUE(within(layout.firstClientHeight, base.firstClientHeight, 4));
+        }
+    }
+}
+
+// A wrapped line is charged the scaled waste per further row, so a text that takes three rows
+// at 96 DPI takes three at 144, where its extent is half as wide again.
+TEST(BoxLayoutAtDpi, WrappingWasteScalesWithTheText) {
+    const BoxSettings s = settingsWith(9, "OK");
+    struct Case {
+        int32_t dpi;
+        int32_t lineWidth;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {96, 270, 2}, {96, 271, 3},     // TW 144, waste 18: two rows hold 2 * 144 - 18
+        {144, 405, 2}, {144, 407, 3},   // TW 216, waste 27: two rows hold 405
+        {192, 540, 2}, {192, 542, 3},   // TW 288, waste 36
+    };
+    for (const Case& c : cases) {
+        const TextArea area = sizeTextArea(computeBoxLayout(s, c.dpi), s, {{c.lineWidth, 15}});
+        EXPECT_EQ(area.rows, c.rows) << c.lineWidth << " at " << c.dpi;
+    }
 }
 
 }  // namespace

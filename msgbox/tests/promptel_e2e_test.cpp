@@ -3,6 +3,7 @@
 #include <e2e_driver.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -460,6 +461,14 @@ TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
     EXPECT_TRUE(e2e::topLevelWindows(process.processId).empty());
 }
 
+// The DPI of this display, which the box lays itself out for.
+int32_t displayDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 // Line extents in the box's font, measured here with the same font on the same display: as the
 // text control shows them, or with every "&" counted as it stands.
 std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize, bool asShown = true) {
@@ -519,7 +528,7 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
             arguments += parameter[0] == '/' ? wide(parameter) + L" " : L"\"" + wide(parameter) + L"\" ";
         }
         const BoxSettings settings = parseBoxCommandLine(c.parameters);
-        const BoxLayout layout = computeBoxLayout(settings);
+        const BoxLayout layout = computeBoxLayout(settings, displayDpi());
         const TextArea measured = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
         if (c.expectedRows > 0) {
             EXPECT_EQ(measured.rows, c.expectedRows);
@@ -606,7 +615,7 @@ TEST(PromptelE2E, OversizedBoxKeepsTitleBarAndButtonsOnTheScreen) {
         for (const std::string& parameter : c.parameters)
             arguments += parameter[0] == '/' ? wide(parameter) + L" " : L"\"" + wide(parameter) + L"\" ";
         const BoxSettings settings = parseBoxCommandLine(c.parameters);
-        const BoxLayout layout = computeBoxLayout(settings);
+        const BoxLayout layout = computeBoxLayout(settings, displayDpi());
         const TextArea measured = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize));
 
         RunningBox box;
@@ -671,6 +680,54 @@ TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
     EXPECT_EQ(e2e::pixelAt(capture, 20, 20), e2e::rgb(255, 0, 0));
     ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
     EXPECT_EQ(exitCodeOf(box), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The box is the same size on every display: at 144 DPI each length it sets (not the font's line
+// height, which the font decides) is 1.5 times its 96-DPI length, within 2 pixels; at 96 it is that
+// length. Run at both (the dpi144 run of this program).
+TEST(PromptelE2E, BoxScalesWithTheDisplay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> parameters;
+    };
+    const Case cases[] = {
+        {"default options", {"Scaled", "Start the backup now?", "&Yes ($);Cancel", "/TM=30"}},
+        {"/BW=120 /WW=400", {"Scaled", "Start the backup now?", "Yes;No", "/BW=120", "/WW=400"}},
+    };
+    const int32_t dpi = displayDpi();
+    const auto scaled = [dpi](int32_t at96) { return at96 * dpi / 96.0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " DPI");
+        std::wstring arguments;
+        for (const std::string& parameter : c.parameters) {
+            arguments += parameter[0] == '/' ? wide(parameter) + L" " : L"\"" + wide(parameter) + L"\" ";
+        }
+        const BoxSettings settings = parseBoxCommandLine(c.parameters);
+        const BoxLayout at96 = computeBoxLayout(settings, baseDpi);
+        RunningBox box;
+        ASSERT_TRUE(openBox(box, arguments));
+        RECT client{};
+        GetClientRect(box.window, &client);
+        const RECT text = rectInClient(box.window, e2e::controlById(box.window, 0));
+        const RECT first = rectInClient(box.window, button(box, 1));
+        const RECT second = rectInClient(box.window, button(box, 2));
+        EXPECT_NEAR(client.right, scaled(at96.clientWidth), 2);
+        EXPECT_NEAR(text.left, scaled(at96.margin), 2);
+        EXPECT_NEAR(text.right - text.left, scaled(at96.textWidth), 2);
+        EXPECT_NEAR(first.left, scaled(at96.firstButtonX), 2);
+        EXPECT_NEAR(first.right - first.left, scaled(at96.buttonWidth), 2);
+        EXPECT_NEAR(first.bottom - first.top, scaled(at96.buttonHeight), 2);
+        EXPECT_NEAR(second.left - first.right, scaled(at96.buttonGap), 2);
+        // Below the text: the buttons and a margin.
+        EXPECT_NEAR(client.bottom - text.bottom, scaled(at96.buttonHeight + at96.margin), 2);
+        std::printf("%s at %d DPI: client %ldx%ld, text height %ld\n", c.name, dpi, client.right, client.bottom,
+                    text.bottom - text.top);
+        ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shipped programs as Windows loads them: each carries a manifest that runs it as the invoking
-// user without file and registry virtualisation and names the Windows versions it was made for,
-// and the 32-bit programs may use 4 GiB of address space. Read from the built files' PE headers.
+// user without file and registry virtualisation, aware of each monitor's DPI, and names the Windows
+// versions it was made for, and the 32-bit programs may use 4 GiB of address space. Read from the built
+// files' PE headers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -148,6 +149,12 @@ TEST(ProgramManifests, EveryProgramRunsAsInvokerOnTheSupportedWindowsVersions) {
                 EXPECT_TRUE(contains(*manifest, std::string("<supportedOS Id=\"") + version + "\"/>")) << version;
             }
             EXPECT_EQ(contains(*manifest, "Microsoft.Windows.Common-Controls"), program.commonControls6);
+            // Aware of each monitor's DPI (never stretched as a bitmap), with the older forms for 8.1 and 7.
+            EXPECT_TRUE(contains(*manifest, "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                                            "PerMonitorV2, PerMonitor</dpiAwareness>"));
+            EXPECT_TRUE(contains(*manifest, "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+                                            "true/pm</dpiAware>"));
+            EXPECT_TRUE(contains(*manifest, "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>"));
             const std::string architecture = build.is32Bit ? "processorArchitecture=\"x86\""
                                                            : "processorArchitecture=\"amd64\"";
             EXPECT_TRUE(contains(*manifest, architecture));

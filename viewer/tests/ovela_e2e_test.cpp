@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -141,6 +142,54 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
     ASSERT_TRUE(waitForPostedMessages(ovela.window));
     EXPECT_EQ(windowText(ovela.window), L"Ovela");
     EXPECT_TRUE(isSetupPanel(ovela.window));
+}
+
+// Every text of the setup panel fits its control, at whichever DPI this display has (the dpi144
+// run of this program checks 144): a line the control cuts off is lost to the user.
+TEST(OvelaSetupPanel, NoTextIsClipped) {
+    Ovela ovela;
+    ASSERT_TRUE(startOvela(ovela, L""));
+    ASSERT_TRUE(isSetupPanel(ovela.window));
+    for (int id : {IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS, IDC_HELP_UNINSTALL}) {
+        EXPECT_TRUE(fitsItsControl(controlById(ovela.window, id), L"MS Sans Serif", 8)) << "control " << id;
+    }
+    ASSERT_TRUE(PostMessageW(ovela.window, WM_COMMAND, IDC_CLOSE, 0));
+    EXPECT_TRUE(waitForExit(ovela.process).has_value());
+}
+
+// WM_DPICHANGED as Windows sends it when the window is dragged to a monitor of another DPI
+// (Wine, with its one DPI, never does), with the rectangle Windows suggests there.
+LRESULT sendDpiChange(HWND window, int dpi, const RECT& suggested) {
+    std::vector<uint8_t> block(sizeof suggested);
+    std::memcpy(block.data(), &suggested, sizeof suggested);
+    return sendWithRemoteBlock(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), block);
+}
+
+// A picture is drawn in device pixels: on a monitor of 1.5 times the DPI it keeps its size and
+// its pixels, at the suggested place, instead of growing with the suggested rectangle. The setup
+// panel, a dialog, takes the suggested rectangle.
+TEST(OvelaDpiChange, APictureKeepsItsPixelsAndThePanelTakesTheSuggestedRectangle) {
+    TempFolder folder;
+    const std::wstring small = folder.file(L"small.bmp");
+    ASSERT_TRUE(writeFileBytes(small, bmpFile(300, 200, pattern)));
+    {
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, L"\"" + small + L"\""));
+        ASSERT_TRUE(windowWidthIs(ovela.window, 300));
+        sendDpiChange(ovela.window, 144, RECT{100, 80, 100 + 450, 80 + 300});
+        expectWindowAt(ovela.window, 100, 80, 300, 200);
+        EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(300, 200, pattern)));
+    }
+    {
+        Ovela ovela;
+        ASSERT_TRUE(startOvela(ovela, L""));
+        ASSERT_TRUE(isSetupPanel(ovela.window));
+        const RECT panel = windowRect(ovela.window);
+        const int width = (panel.right - panel.left) * 3 / 2, height = (panel.bottom - panel.top) * 3 / 2;
+        sendDpiChange(ovela.window, 144, RECT{20, 10, 20 + width, 10 + height});
+        expectWindowAt(ovela.window, 20, 10, width, height);
+        EXPECT_TRUE(isSetupPanel(ovela.window));
+    }
 }
 
 struct EndingCase {

@@ -47,4 +47,45 @@ TEST(FitPicture, PicturesWithoutPixelsAreNoPicture) {
     EXPECT_FALSE(pictureHasSize(-5, 10));
 }
 
+// On a 150 % 1920 x 1080 panel the fit sees the screen's device pixels, not the 1280 x 720 an
+// unaware program would: a 1000 x 700 picture is shown pixel for pixel, a photo shrunk only to the
+// panel's real size.
+TEST(FitPicture, DevicePixelsOfAScaledPanel) {
+    const PictureFit small = fitPicture(1000, 700, 1920, 1080, 0, 0);
+    EXPECT_FALSE(small.scaled);
+    EXPECT_EQ(small.width, 1000);
+    EXPECT_EQ(small.height, 700);
+    const PictureFit photo = fitPicture(4000, 3000, 1920, 1080, 0, 0);
+    EXPECT_EQ(photo.width, 1440);
+    EXPECT_EQ(photo.height, 1080);
+}
+
+TEST(PictureAfterDpiChange, KeepsItsDevicePixelsUnlessTheMonitorIsTooSmall) {
+    struct Case {
+        const char* name;
+        int width, height, suggestedX, suggestedY;
+        MonitorArea monitor;
+        bool refit;
+        int fitWidth, fitHeight, x, y;
+    };
+    const Case cases[] = {
+        {"fits: same size at the suggested place", 1000, 700, 2100, 50, {1920, 0, 5760, 2160}, false, 1000, 700, 2100, 50},
+        {"exactly as large as the monitor", 1920, 1080, -5, 3, {0, 0, 1920, 1080}, false, 1920, 1080, -5, 3},
+        {"too wide: shrunk and centred on that monitor", 2400, 1000, 10, 10, {-1920, 0, 0, 1080}, true, 1920, 800,
+         -1920, 140},
+        {"too tall for a portrait monitor", 1440, 1080, 1930, 0, {1920, 0, 2688, 1024}, true, 768, 576, 1920, 224},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DpiMove move = pictureAfterDpiChange(c.width, c.height, c.suggestedX, c.suggestedY, c.monitor);
+        EXPECT_EQ(move.refit, c.refit);
+        EXPECT_EQ(move.fit.width, c.fitWidth);
+        EXPECT_EQ(move.fit.height, c.fitHeight);
+        EXPECT_EQ(move.fit.windowWidth, c.fitWidth);
+        EXPECT_EQ(move.fit.windowHeight, c.fitHeight);
+        EXPECT_EQ(move.fit.windowX, c.x);
+        EXPECT_EQ(move.fit.windowY, c.y);
+    }
+}
+
 }  // namespace

@@ -331,7 +331,7 @@ void undoAppend(Join& join, const ChecksumVerdict& verdict) {
 void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool repaired) {
     JoinWindowOps& window = join.state.window;
     if (join.consumer.crcShown && !repaired) window.setCrcText(widen(whole.crc));
-    if (join.consumer.md5Active && !repaired) window.setMd5Text(widen(whole.md5));
+    if (join.consumer.md5Shown && !repaired) window.setMd5Text(widen(whole.md5));
     if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
 }
 

@@ -76,6 +76,7 @@ bool createPartial(JoinOutput& output, Naming name) {
         output.handle = files.createNew(candidate);
         if (output.handle != InvalidFile) {
             output.partialPath = candidate;
+            beginWriteBehind(output.writeBehind, files, candidate);
             return true;
         }
         // Something of the user's has that name; any other failure is the folder's or the name's.
@@ -147,14 +148,18 @@ bool seekToAppendPoint(JoinOutput& output) { return output.state.files->seekToEn
 
 bool writeOutput(JoinOutput& output, const std::uint8_t* bytes, std::uint32_t length) {
     output.written = true;
-    return output.state.files->write(output.handle, bytes, length) == length;
+    if (output.state.files->write(output.handle, bytes, length) != length) return false;
+    noteWritten(output.writeBehind, length);
+    return true;
 }
 
 OutputEnd completeOutput(JoinOutput& output, bool takeName) {
     JoinState& state = output.state;
     const FileOps& files = *state.files;
     // Closing does not report a write the system delayed and then lost; flushing does. Nothing
-    // is said complete, and no part deleted, before the bytes are on the disk.
+    // is said complete, and no part deleted, before the bytes are on the disk, all of them: what
+    // the write-behind flushed too.
+    if (!endWriteBehind(output.writeBehind)) return OutputEnd::WriteLost;
     if (!files.flush(output.handle)) return OutputEnd::WriteLost;
     // Flushed, a new output is complete: closing the window or the session's end keeps it. Read
     // at each look, as the window may close while the name is still being tried.
@@ -189,6 +194,8 @@ bool abandonOutput(JoinOutput& output) {
     CleaningUp cleaningUp(output.state);
     const FileOps& files = *output.state.files;
     if (!output.append) {
+        // Its handle would keep the temporary file from being removed.
+        abandonWriteBehind(output.writeBehind);
         if (output.handle != InvalidFile) files.close(output.handle);
         output.handle = InvalidFile;
         // A temporary file that stays carries none of the user's names; nothing more to say about it.

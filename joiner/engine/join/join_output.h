@@ -3,6 +3,7 @@
 // the chosen one and takes that name only once it is complete; the first part that a join appends
 // to has its length recorded first and is cut back to it on every way out that is not success.
 #include "join_state.h"
+#include "write_behind.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ struct JoinOutput {
     bool written = false;         // a write reached the first part
     bool settled = false;         // complete, cut back or removed: nothing is left to undo
     PartEntry* first = nullptr;   // the appended-to entry, marked when it cannot be cut back
+    WriteBehind writeBehind;      // a new output goes to the disk while it is written
 
     explicit JoinOutput(JoinState& join) : state(join) {}
     JoinOutput(const JoinOutput&) = delete;

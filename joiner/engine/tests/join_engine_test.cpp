@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -34,6 +35,13 @@ struct FaultPlan {
     std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
     bool closeOutputFails = false;
     bool flushFails = false;
+    // The write-behind's own handle (InvalidFile: none asked for yet), through which the helper
+    // flushes; nothing else in this plan is touched by the helper while the copy runs.
+    FileHandle flushingHandle = InvalidFile;
+    int flushingOpens = 0;
+    int flushesBehind = 0;
+    bool flushBehindFails = false;
+    bool stopAtFlushBehind = false;
     bool truncateFails = false;
     int truncateRefusals = 0;  // this many cuts fail before they work
     std::function<void()> onCleanUpCall;  // as a cut or a removal begins
@@ -62,6 +70,9 @@ struct FaultPlan {
 };
 
 FaultPlan plan;
+// Counted by the write-behind's helper as it flushes; the writer waits for the first one, so that a
+// loaded machine cannot let the copy finish before the helper runs at all.
+std::atomic<int> flushesBehindBegun{0};
 
 FileHandle trackOpen(const std::wstring& path, FileHandle handle) {
     if (handle != InvalidFile) plan.openPaths[handle] = path;
@@ -119,19 +130,44 @@ FileOps faultyFiles() {
             length = static_cast<std::uint32_t>(plan.writeLimit - plan.written);  // a full disk takes what fits
         }
         plan.writtenTo.insert(file);
+        if (plan.flushingHandle != InvalidFile) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (flushesBehindBegun == 0 && std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         std::int64_t put = writeFileBlock(file, buffer, length);
         if (put > 0) plan.written += put;
         return put;
     };
     // The close that reports a lost write is that of the handle the join wrote through.
     ops.close = [](FileHandle file) {
+        if (file == plan.flushingHandle) {
+            plan.events.push_back(L"close flushing handle");
+            plan.flushingHandle = InvalidFile;
+            return closeFile(file);
+        }
         const bool wroteThrough = plan.writtenTo.erase(file) > 0;
         if (wroteThrough) plan.events.push_back(L"close output");
         if (!plan.stopAsClosing.empty() && plan.openPaths[file] == plan.stopAsClosing) *plan.stopFlag = true;
         const bool ok = closeFile(file);
         return wroteThrough && plan.closeOutputFails ? false : ok;
     };
+    ops.openForFlushing = [](const std::wstring& path) {
+        ++plan.flushingOpens;
+        // The system's own where it has one (Windows); elsewhere a second descriptor serves.
+        plan.flushingHandle = openFileForFlushing(path);
+        if (plan.flushingHandle == InvalidFile) plan.flushingHandle = openFileForReadWrite(path);
+        return plan.flushingHandle;
+    };
     ops.flush = [](FileHandle file) {
+        // First: the helper's flush touches nothing that the worker changes meanwhile.
+        if (file == plan.flushingHandle) {
+            ++plan.flushesBehind;
+            if (plan.stopAtFlushBehind) *plan.stopFlag = true;
+            ++flushesBehindBegun;
+            return !plan.flushBehindFails && flushFile(file);
+        }
         if (isRecord(file)) return flushFile(file);
         plan.events.push_back(L"flush");
         return !plan.flushFails && flushFile(file);
@@ -167,6 +203,7 @@ class JoinTest : public ::testing::Test {
 public:
     void SetUp() override {
         plan = FaultPlan{};
+        flushesBehindBegun = 0;
         files = faultyFiles();
         folder = fs::temp_directory_path() /
                  ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
@@ -456,6 +493,67 @@ TEST_F(JoinTest, TheOutputIsOnTheDiskBeforeAnythingFollows) {
         window.options.useRecycleBin = false;
         runJoin(state);
         EXPECT_EQ(plan.events, c.events);
+    }
+}
+
+// A new output of several stretches goes to the disk while it is written, through a handle of its
+// own that is closed before the output takes its name or is removed. A flush behind that fails is a
+// failed join as the final flush is; a stop during the write-out leaves nothing behind.
+TEST_F(JoinTest, ALargeOutputIsWrittenBehindAndStillOnTheDiskBeforeItsName) {
+    struct Case {
+        const char* name;
+        bool flushBehindFails, stopAtFlushBehind;
+        const wchar_t* status;
+        std::vector<std::wstring> lastEvents;  // from the flushing handle's close on
+    } cases[] = {
+        {"written behind", false, false, L"status blue timed: Files joined successfully!",
+         {L"close flushing handle", L"flush", L"close output", L"rename", L"remove x.001", L"remove x.002",
+          L"remove x.003"}},
+        {"a flush behind fails", true, false, L"status red timed: File write failed! Disk space low?",
+         {L"close flushing handle", L"close output", L"remove joined.bin.partial"}},
+        {"stopped during the write-out", false, true, L"reset",
+         {L"close flushing handle", L"close output", L"remove joined.bin.partial"}},
+    };
+    const std::uint32_t partSize = static_cast<std::uint32_t>(WriteBehindStretch) + 12345;
+    // Files of this size are read in one piece; a character at a time takes seconds.
+    const auto wholeFile = [this](const std::string& name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::string bytes(fs::exists(folder / name) ? fs::file_size(folder / name) : 0, '\0');
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
+    };
+    const std::string a = bytesOf(partSize, 'a'), b = bytesOf(partSize, 'b'), c3 = bytesOf(partSize, 'c');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", a);
+        addPart("x.002", b);
+        addPart("x.003", c3);
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        plan.flushBehindFails = c.flushBehindFails;
+        plan.stopAtFlushBehind = c.stopAtFlushBehind;
+        runJoin(state);
+        EXPECT_EQ(plan.flushingOpens, 1);
+        EXPECT_GE(plan.flushesBehind, 1);
+        EXPECT_EQ(plan.flushingHandle, InvalidFile);
+        const auto closing = std::find(plan.events.begin(), plan.events.end(), L"close flushing handle");
+        EXPECT_EQ(std::vector<std::wstring>(closing, plan.events.end()), c.lastEvents);
+        const std::vector<std::wstring> statuses = window.callsStartingWith(L"status");
+        if (std::wstring(c.status) == L"reset") {
+            EXPECT_TRUE(statuses.empty());
+            EXPECT_TRUE(window.called(L"resetStatus"));
+        } else {
+            EXPECT_EQ(statuses, std::vector<std::wstring>{c.status});
+        }
+        EXPECT_EQ(partialFiles(), std::vector<std::string>{});
+        if (c.lastEvents.size() > 3) {
+            EXPECT_TRUE(wholeFile("joined.bin") == a + b + c3);
+        } else {
+            EXPECT_FALSE(fs::exists(folder / "joined.bin"));
+            EXPECT_TRUE(wholeFile("x.001") == a && wholeFile("x.002") == b && wholeFile("x.003") == c3);
+        }
     }
 }
 

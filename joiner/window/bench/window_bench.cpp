@@ -1,6 +1,10 @@
 // Adding many parts to the real window: 10,000 files of one folder through the folder scan, with
 // "Auto" off and on, against a bare directory search that opens each file once, as adding does.
 // Also times sorting the 10,000 entries and removing them all.
+// "join FOLDER OUTPUT [hashes]" instead times one join from the window, started as Join is pressed
+// and over once the output is on the disk under its name: the parts of FOLDER (and nothing else in
+// it) into OUTPUT, with CRC-32 and MD5 when asked. It prints the seconds (tools/bench sets them
+// against the shell's tools, run in turn with it).
 #include "resource_ids.h"
 #include "win32_joiner_window.h"
 
@@ -104,9 +108,46 @@ double timedCommand(JoinerWindow& window, int command) {
     return nowMs() - start;
 }
 
+// The window's thread runs what the worker hands it, as the program's message loop does; a timer
+// wakes the loop to see the join's end.
+void pumpUntilJoinEnds(JoinerWindow& window) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, nullptr);
+    MSG message;
+    while (window.join.joinRunning && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    KillTimer(nullptr, timer);
+    pumpMessages();
+}
+
+int timeJoin(JoinerWindow& window, HWND dialog, const std::wstring& folder, const std::wstring& output, bool hashes) {
+    CheckDlgButton(dialog, IDC_CRC_CHECK, hashes ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_MD5_CHECK, hashes ? BST_CHECKED : BST_UNCHECKED);
+    // The dialog took this program's arguments for parts as it opened.
+    onCommand(window, IDC_REMOVE_ALL);
+    addFolderPath(window, folder);
+    pumpMessages();
+    SetDlgItemTextW(dialog, IDC_OUTPUT_PATH, output.c_str());
+    const unsigned parts = window.parts.count;
+    const double start = nowMs();
+    onCommand(window, IDC_JOIN);
+    pumpUntilJoinEnds(window);
+    const double seconds = (nowMs() - start) / 1000.0;
+    wchar_t status[256] = {};
+    GetDlgItemTextW(dialog, IDC_STATUS, status, 256);
+    if (std::wstring(status).rfind(L"Files joined successfully!", 0) != 0) {
+        std::printf("seamwright window bench: the join of %u parts ended with \"%ls\"\n", parts, status);
+        for (const PartNode* node = window.parts.first; node; node = node->next) std::printf("  %ls\n", node->entry.path.c_str());
+        return 1;
+    }
+    std::printf("%.3f\n", seconds);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int wmain(int argc, wchar_t** argv) {
     useIeeeDoubleArithmetic();
     JoinerWindow& window = joinerWindow;
     window.instance = GetModuleHandleW(nullptr);
@@ -118,6 +159,9 @@ int main() {
         return 1;
     }
     pumpMessages();
+    if (argc >= 4 && std::wstring(argv[1]) == L"join") {
+        return timeJoin(window, dialog, argv[2], argv[3], argc >= 5 && std::wstring(argv[4]) == L"hashes");
+    }
     const std::wstring folder = makeFolder();
     const double bare = bestOf(3, bareLoopMs, folder);
 

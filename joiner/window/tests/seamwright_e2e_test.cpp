@@ -4,6 +4,7 @@
 #include "hashes.h"
 #include "recovery_set_fixture.h"
 #include "resource_ids.h"
+#include "window_scale.h"
 #include "worker_handoff.h"
 
 #include <bcrypt.h>
@@ -13,6 +14,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <functional>
 #include <string>
 
 namespace {
@@ -23,29 +27,22 @@ using namespace e2e;
 const std::string defaultSettings("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00",
                                   22);
 
-// A message sent with a block of memory in the target process: the data is copied there, the
-// message sent, and the block read back.
+// A message sent with a block of memory in the target process: the data (and room for a text
+// after it) is copied there, the message sent, and the block read back.
 template <typename Data>
 LRESULT sendWithRemote(HWND window, UINT message, WPARAM wParam, Data& data, std::vector<wchar_t>* text = nullptr) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    UniqueHandle target(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId));
-    if (!target) return -1;
     const size_t textBytes = text ? text->size() * sizeof(wchar_t) : 0;
-    auto* remote = static_cast<uint8_t*>(
-        VirtualAllocEx(target.get(), nullptr, sizeof(Data) + textBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    if (!remote) return -1;
-    if constexpr (std::is_same_v<Data, LVITEMW>) {
-        if (text) data.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
-    }
-    WriteProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, defaultTimeoutMs,
-                        &result);
-    ReadProcessMemory(target.get(), remote, &data, sizeof(Data), nullptr);
-    if (text) ReadProcessMemory(target.get(), remote + sizeof(Data), text->data(), textBytes, nullptr);
-    VirtualFreeEx(target.get(), remote, 0, MEM_RELEASE);
-    return static_cast<LRESULT>(result);
+    std::vector<uint8_t> block(sizeof(Data) + textBytes);
+    std::memcpy(block.data(), &data, sizeof(Data));
+    const auto pointTextThere = [&](std::vector<uint8_t>& bytes, uintptr_t remote) {
+        if constexpr (std::is_same_v<Data, LVITEMW>) {
+            if (text) reinterpret_cast<LVITEMW*>(bytes.data())->pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
+        }
+    };
+    const LRESULT result = sendWithRemoteBlock(window, message, wParam, block, pointTextThere);
+    std::memcpy(&data, block.data(), sizeof(Data));
+    if (text) std::memcpy(text->data(), block.data() + sizeof(Data), textBytes);
+    return result;
 }
 
 std::wstring cell(HWND list, int row, int column) {
@@ -55,6 +52,12 @@ std::wstring cell(HWND list, int row, int column) {
     item.cchTextMax = static_cast<int>(text.size());
     sendWithRemote(list, LVM_GETITEMTEXTW, row, item, &text);
     return text.data();
+}
+
+// The options a settings file carries: all but its last byte, the number of the write.
+std::optional<std::string> optionBytes(const std::optional<std::string>& file) {
+    if (!file || file->size() != 22) return std::nullopt;
+    return file->substr(0, 21);
 }
 
 class Seamwright : public testing::Test {
@@ -157,7 +160,9 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     EXPECT_NE(GetMenu(dialog), nullptr);
 
     // Menu handles cannot be read from another process everywhere, so the items are read from
-    // the program's own menu resource, the one the dialog template names.
+    // the program's own menu resource, the one the dialog template names. It checks no item: the
+    // program sets every check mark from its options at start (the settings file written at the
+    // first close shows which).
     HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAIN_MENU));
@@ -173,11 +178,11 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     const MenuCase menuCases[] = {
         {IDM_ALWAYS_ON_TOP, L"Always on &top\tCtrl + T", false},
         {IDM_ASSOCIATE, L"Associate with .001 files (not portable)", false},
-        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", true},
-        {IDM_TEST_MISSING, L"Test for missing parts", true},
-        {IDM_TEST_SIZES, L"Test parts size consistency", true},
-        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", true},
-        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", true},
+        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", false},
+        {IDM_TEST_MISSING, L"Test for missing parts", false},
+        {IDM_TEST_SIZES, L"Test parts size consistency", false},
+        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", false},
+        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", false},
         {IDM_DISABLE_HASH, L"Disable &hash", false},
         {IDM_DISABLE_AUTOLOAD, L"Disable &auto load parts", false},
         {IDM_RECURSE, L"Recurse sub-&folders", false},
@@ -268,7 +273,7 @@ TEST_F(Seamwright, FirstStartShowsTheDefaultsAndClosingWritesThem) {
     EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
     EXPECT_FALSE(fileExists(settingsPath()));
     closeAndExpectCleanExit();
-    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+    EXPECT_EQ(optionBytes(readFileBytes(settingsPath())), optionBytes(defaultSettings));
 }
 
 TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
@@ -294,7 +299,45 @@ TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
     EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
     closeAndExpectCleanExit();
     // The menu options ("Always on top" among them) come back through the file too.
-    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(flipped));
+    EXPECT_EQ(optionBytes(readFileBytes(settingsPath())), optionBytes(flipped));
+}
+
+// A file cut short gives the defaults for the bytes it lacks: "delete parts" from a file of 16 bytes
+// still goes to the Recycle Bin.
+TEST_F(Seamwright, ASettingsFileCutShortKeepsTheRecycleBin) {
+    writeSettings(defaultSettings.substr(0, 15) + std::string(1, '\x01'));
+    start();
+    EXPECT_TRUE(checked(IDC_DELETE_PARTS));
+    closeAndExpectCleanExit();
+    const std::optional<std::string> written = readFileBytes(settingsPath());
+    ASSERT_TRUE(written && written->size() == 22);
+    EXPECT_EQ((*written)[15], 1);
+    EXPECT_EQ((*written)[17], 1);  // the Recycle Bin stays on
+}
+
+// A part dropped onto the list a second time is not listed again, and the join has it once.
+TEST_F(Seamwright, APartIsListedOnce) {
+    const std::wstring a = part(L"d.001", "1234"), b = part(L"d.002", "5678"), c = part(L"d.003", "9abc");
+    start(L"\"" + a + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    ASSERT_TRUE(dropFiles(dialog, {b}));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"File is already in the list!")) << text(IDC_STATUS);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c}));
+    // Another spelling of the same path, with a new file beside it.
+    const std::wstring e = part(L"d.004", "d");
+    std::wstring upper = b;
+    for (wchar_t& ch : upper) ch = static_cast<wchar_t>(towupper(ch));
+    ASSERT_TRUE(dropFiles(dialog, {upper, e}));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files added: 1 (1 already in the list)"))
+        << text(IDC_STATUS);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c, e}));
+    const std::wstring output = parts.file(L"d.bin");
+    setOutputPath(output);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!")) << text(IDC_STATUS);
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123456789abcd"));
+    closeAndExpectCleanExit();
 }
 
 TEST_F(Seamwright, FirstPartOnTheCommandLineLoadsItsSiblingsUpToTheGap) {
@@ -730,6 +773,13 @@ TEST_F(Seamwright, FileDialogsAddPartsAndChooseTheOutput) {
     closeAndExpectCleanExit();
 }
 
+int displayDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
 RECT placeIn(HWND dialog, int id) {
     RECT place{};
     GetWindowRect(GetDlgItem(dialog, id), &place);
@@ -739,12 +789,13 @@ RECT placeIn(HWND dialog, int id) {
 
 TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     start();
+    const int groupHeight = windowScaleAt(displayDpi()).hashGroupHeight;  // 62 at 96 DPI
     const int shortHeight = windowHeight();
     std::vector<RECT> before;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) before.push_back(placeIn(dialog, id));
     ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
-    EXPECT_EQ(windowHeight(), shortHeight + 62);
-    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + 62);
+    EXPECT_EQ(windowHeight(), shortHeight + groupHeight);
+    EXPECT_EQ(placeIn(dialog, IDC_JOIN).top, before[1].top + groupHeight);
     EXPECT_TRUE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
     // " CRC32:" enables its box; unticked it disables it again and leaves its text.
     click(IDC_CRC_CHECK);
@@ -1232,10 +1283,174 @@ TEST_F(Seamwright, StatusLineColoursARefusalRedAndASuccessBlue) {
     closeAndExpectCleanExit();
 }
 
+// Rows from the first to the last that hold a pixel of the colour.
+int inkHeight(const Capture& capture, uint32_t colour) {
+    int first = -1, last = -1;
+    for (int y = 0; y < capture.height; ++y) {
+        for (int x = 0; x < capture.width; ++x) {
+            const uint32_t pixel = pixelAt(capture, x, y);
+            const auto matches = [&](int shift) {
+                return std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 40;
+            };
+            if (matches(16) && matches(8) && matches(0)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// The status line's text drawn here in red with the program's font at a cell height.
+int inkHeightOfStatusFont(const std::wstring& text, int cellHeight) {
+    LOGFONTW font{};
+    font.lfHeight = cellHeight;
+    font.lfWeight = 600;
+    font.lfOutPrecision = OUT_STRING_PRECIS;
+    font.lfClipPrecision = CLIP_STROKE_PRECIS;
+    font.lfQuality = ANTIALIASED_QUALITY;
+    lstrcpynW(font.lfFaceName, L"Microsoft Sans Serif", LF_FACESIZE);
+    HFONT made = CreateFontIndirectW(&font);
+    const int width = cellHeight * 40, height = cellHeight * 2;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previousBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ previousFont = SelectObject(dc, made);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutW(dc, 4, cellHeight / 2, text.c_str(), static_cast<int>(text.size()));
+    GdiFlush();
+    Capture capture;
+    capture.width = width;
+    capture.height = height;
+    capture.pixels.assign(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
+    SelectObject(dc, previousFont);
+    SelectObject(dc, previousBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    DeleteObject(made);
+    return inkHeight(capture, rgb(255, 0, 0));
+}
+
+// What the program sets in pixels follows the display's DPI: the status line's text is drawn at
+// 25 pixels scaled by dpi / 96 (1.5 times as tall at 144 DPI as at 96), and the list's columns
+// share its width less a scroll bar of this DPI. Run at 96 and at 144 (the dpi144 run).
+TEST_F(Seamwright, StatusTextAndColumnsFollowTheDpi) {
+    const int dpi = displayDpi();
+    SCOPED_TRACE(std::to_string(dpi) + " DPI");
+    start();
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, red) > 30; }));
+    Capture status;
+    ASSERT_TRUE(captureControl(dialog, IDC_STATUS, status));
+    const int shown = inkHeight(status, red);
+    const int at96 = inkHeightOfStatusFont(refusal, statusFontHeightAt96);
+    const int atDpi = inkHeightOfStatusFont(refusal, windowScaleAt(dpi).statusFontHeight);
+    EXPECT_NEAR(shown, atDpi, 1);
+    EXPECT_NEAR(shown, at96 * dpi / 96.0, 2) << "text " << shown << " px tall, " << at96 << " at 96 DPI";
+
+    RECT client{};
+    GetClientRect(list, &client);
+    const int shared = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    const int widths[] = {shared * 8 / 10, shared / 10, shared / 10};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), widths[column]) << "column " << column;
+    }
+    closeAndExpectCleanExit();
+}
+
+// Windows sends WM_DPICHANGED when the window is dragged to a monitor of another DPI (Wine, with
+// its one DPI, never does): sent here as Windows would, half as many pixels per inch again. The
+// window takes the suggested rectangle, the status font is made anew at the new DPI, the columns
+// keep their share and the hash group moves the controls by its height at the new DPI.
+TEST_F(Seamwright, AMoveToAMonitorOfAnotherDpiScalesWhatItSetsInPixels) {
+    start();
+    const int dpi = displayDpi(), newDpi = dpi * 3 / 2;
+    int widths[3];
+    for (int column = 0; column < 3; ++column) {
+        widths[column] = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    RECT frame{};
+    ASSERT_TRUE(GetWindowRect(dialog, &frame));
+    RECT suggested{frame.left + 8, frame.top + 4, frame.left + 8 + (frame.right - frame.left) * 3 / 2,
+                   frame.top + 4 + (frame.bottom - frame.top) * 3 / 2};
+    const RECT wanted = suggested;
+    ASSERT_EQ(sendWithRemote(dialog, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), suggested), 0);
+    RECT now{};
+    GetWindowRect(dialog, &now);
+    EXPECT_TRUE(EqualRect(&now, &wanted));
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0), rescaledWidth(widths[column], dpi, newDpi))
+            << "column " << column;
+    }
+
+    ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
+    const std::wstring refusal = L"List is empty, no files to join!";
+    ASSERT_EQ(text(IDC_STATUS), refusal);
+    const uint32_t red = rgb(255, 0, 0);
+    const int expected = inkHeightOfStatusFont(refusal, windowScaleAt(newDpi).statusFontHeight);
+    Capture status;
+    EXPECT_TRUE(waitUntil(
+        [&] { return captureControl(dialog, IDC_STATUS, status) && inkHeight(status, red) >= expected - 1; }));
+    EXPECT_NEAR(inkHeight(status, red), expected, 1);
+
+    const int shortHeight = windowHeight();
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight + windowScaleAt(newDpi).hashGroupHeight);
+    ASSERT_TRUE(sendCommand(dialog, IDM_DISABLE_HASH));
+    EXPECT_EQ(windowHeight(), shortHeight);
+    closeAndExpectCleanExit();
+}
+
 // Another program (a viewer, a scanner) holds a file open without sharing its deletion.
 UniqueHandle holdOpen(const std::wstring& path, DWORD share) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+// Another program holds the settings file beside the program, sharing nothing, as the window
+// closes: the options go to the per-user copy, the next start reads that copy, and once the file
+// beside the program is free again it takes the options that follow.
+TEST_F(Seamwright, OptionsSetWhileTheSettingsFileIsHeldSurviveARestart) {
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH), 0u);
+    const std::wstring userFolder = std::wstring(appData) + L"\\Seamwright";
+    // The per-user copy is every copy's of this name in the prefix: none before, none after.
+    struct UserCopyRemoved {
+        std::wstring folder;
+        void remove() const {
+            DeleteFileW((folder + L"\\seamwright").c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+        ~UserCopyRemoved() { remove(); }
+    } userCopy{userFolder};
+    userCopy.remove();
+    writeSettings(defaultSettings);
+    start();
+    click(IDC_EXIT_WHEN_DONE);
+    {
+        UniqueHandle held = holdOpen(settingsPath(), 0);
+        ASSERT_NE(held, nullptr);
+        closeAndExpectCleanExit();
+    }
+    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+    EXPECT_TRUE(fileExists(userFolder + L"\\seamwright"));
+    start();
+    EXPECT_TRUE(checked(IDC_EXIT_WHEN_DONE));
+    click(IDC_EXIT_WHEN_DONE);
+    closeAndExpectCleanExit();
+    start();
+    EXPECT_FALSE(checked(IDC_EXIT_WHEN_DONE));
+    closeAndExpectCleanExit();
 }
 
 // The earlier output is held, so the joined file cannot take its name: it stays beside it, the
@@ -1593,6 +1808,54 @@ TEST_F(SeamwrightChecksums, AMismatchLeavesAnEarlierOutputAsItWas) {
     const std::wstring ok = L"checksum ok";
     EXPECT_EQ(statusColumn(), (std::vector<std::wstring>{ok, ok, L"checksum bad", ok, ok}));
     closeAndExpectCleanExit();
+}
+
+// Every checksum file is read whatever the hash boxes show, an appended result is checked as a new
+// output would be, and a mismatch deletes no part.
+TEST_F(SeamwrightChecksums, ChecksumFilesAreReadWhateverTheHashBoxesShow) {
+    struct Case {
+        const char* name;
+        bool append;
+        std::function<std::string(const std::vector<std::string>& contents, const std::string& whole)> checksumFile;
+        std::wstring checksumName;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"an md5 of the parts, MD5 off, a damaged part", false,
+         [](const std::vector<std::string>& contents, const std::string&) {
+             std::string md5;
+             for (std::size_t i = 0; i < contents.size(); ++i) {
+                 md5 += md5Of(i == 1 ? contents[i] + "x" : contents[i]) + " *k.bin.00" + std::to_string(i + 1) + "\n";
+             }
+             return md5;
+         },
+         L"k.md5", L"Files joined, but k.bin.002 does not match its checksum!"},
+        {"an sfv of the joined file, appending", true,
+         [](const std::vector<std::string>&, const std::string& whole) { return "k.bin " + crcOf(whole + "x") + "\r\n"; },
+         L"k.sfv", L"k.bin does not match its checksum! First file restored."},
+        {"an md5 of the joined file, appending, MD5 off", true,
+         [](const std::vector<std::string>&, const std::string&) { return "MD5 (k.bin) = " + std::string(32, '0'); },
+         L"k.md5", L"k.bin does not match its checksum! First file restored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> contents = fiveParts();
+        std::string whole;
+        for (const std::string& content : contents) whole += content;
+        part(c.checksumName, c.checksumFile(contents, whole));
+        startOnParts(L"k.bin", contents);
+        click(IDC_DELETE_PARTS);
+        if (c.append) click(IDC_APPEND);
+        joinAndExpect(c.statusLine);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            EXPECT_EQ(readFileBytes(parts.file(L"k.bin.00" + std::to_wstring(i + 1))),
+                      std::optional<std::string>(contents[i]))
+                << i;
+        }
+        EXPECT_EQ(rowCount(), 5);
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
 }
 
 TEST_F(SeamwrightChecksums, AnMd5ThatListsTheJoinedFile) {
