@@ -1,5 +1,5 @@
 // Join throughput against plain copies and the system's hash tools. Makes 8 parts of 64 MiB (or the
-// size in MiB given as the first argument; "repair" after it runs only the repair figure) in a
+// size in MiB given as the first argument; "repair" or "solve" after it runs only those figures) in a
 // temporary folder; every figure is the best of a few runs with the files in the page cache. Each
 // comparison ends in ratio=R: our throughput / the peer's.
 #include "../tests/par2_test_sets.h"
@@ -9,6 +9,8 @@
 #include "hashes.h"
 #include "join_engine.h"
 #include "join_repair.h"
+#include "recovery_matrix.h"
+#include "thread_crew.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,8 +63,8 @@ struct Workload {
 // file written after a while of reading faults it in again (up to half a second here); so each
 // workload that writes starts from memory freed just before, by an untimed write of the same size.
 void measure(std::vector<Workload>& work, const std::function<void()>& deleteOutputs,
-             const std::function<void()>& untimedWrite) {
-    for (int round = 0; round < Runs; ++round) {
+             const std::function<void()>& untimedWrite, int rounds = Runs) {
+    for (int round = 0; round < rounds; ++round) {
         for (Workload& w : work) {
             deleteOutputs();
             if (w.writes) {
@@ -246,6 +248,107 @@ void benchKernels() {
     }
 }
 
+// The solve as it was before it used the kernels: one thread, one table product per word, the
+// rows picked by reducing each by those taken, then Gauss-Jordan on the chosen rows beside the unit
+// matrix. Kept here only to measure the solve against.
+bool referenceSolve(std::size_t inputCount, const std::vector<std::uint32_t>& missing,
+                    const std::vector<std::uint16_t>& exponents, RecoveryMatrix& matrix) {
+    const std::size_t k = missing.size();
+    matrix = RecoveryMatrix{};
+    const std::vector<std::uint16_t> logs = gf16InputConstantLogs(inputCount);
+    std::vector<std::uint16_t> missingLogs(k);
+    for (std::size_t j = 0; j < k; ++j) missingLogs[j] = logs[missing[j]];
+    auto matrixRow = [&](std::uint16_t exponent) {
+        std::vector<std::uint16_t> row(k);
+        for (std::size_t j = 0; j < k; ++j) row[j] = recoveryFactor(missingLogs[j], exponent);
+        return row;
+    };
+    auto addScaled = [](std::vector<std::uint16_t>& row, const std::vector<std::uint16_t>& source,
+                        std::uint16_t factor) {
+        if (factor == 0) return;
+        for (std::size_t i = 0; i < row.size(); ++i) row[i] ^= gf16Multiply(factor, source[i]);
+    };
+    std::vector<std::vector<std::uint16_t>> reduced;
+    std::vector<std::size_t> pivotColumn;
+    for (std::size_t r = 0; r < exponents.size() && matrix.used.size() < k; ++r) {
+        std::vector<std::uint16_t> row = matrixRow(exponents[r]);
+        for (std::size_t b = 0; b < reduced.size(); ++b) addScaled(row, reduced[b], row[pivotColumn[b]]);
+        std::size_t column = 0;
+        while (column < k && row[column] == 0) ++column;
+        if (column == k) continue;
+        const std::uint16_t scale = gf16Inverse(row[column]);
+        for (std::uint16_t& value : row) value = gf16Multiply(value, scale);
+        for (std::size_t b = 0; b < reduced.size(); ++b) addScaled(reduced[b], row, reduced[b][column]);
+        reduced.push_back(std::move(row));
+        pivotColumn.push_back(column);
+        matrix.used.push_back(r);
+    }
+    if (matrix.used.size() < k) return false;
+    std::vector<std::vector<std::uint16_t>> a(k), inverse(k, std::vector<std::uint16_t>(k, 0));
+    for (std::size_t r = 0; r < k; ++r) {
+        a[r] = matrixRow(exponents[matrix.used[r]]);
+        inverse[r][r] = 1;
+    }
+    for (std::size_t column = 0; column < k; ++column) {
+        std::size_t pivot = column;
+        while (a[pivot][column] == 0) ++pivot;
+        std::swap(a[pivot], a[column]);
+        std::swap(inverse[pivot], inverse[column]);
+        const std::uint16_t scale = gf16Inverse(a[column][column]);
+        for (std::size_t i = 0; i < k; ++i) {
+            a[column][i] = gf16Multiply(a[column][i], scale);
+            inverse[column][i] = gf16Multiply(inverse[column][i], scale);
+        }
+        for (std::size_t r = 0; r < k; ++r) {
+            if (r == column || a[r][column] == 0) continue;
+            const std::uint16_t factor = a[r][column];
+            addScaled(a[r], a[column], factor);
+            addScaled(inverse[r], inverse[column], factor);
+        }
+    }
+    matrix.inverse.resize(k * k);
+    for (std::size_t j = 0; j < k; ++j) {
+        for (std::size_t r = 0; r < k; ++r) matrix.inverse[j * k + r] = inverse[j][r];
+    }
+    return true;
+}
+
+// The solve for 2,000 missing slices of 10,000 as a repair runs it (every processor), against the
+// reference solve; the slower reference runs once, ours best of a few, and both inverses must agree.
+void benchSolve() {
+    constexpr std::size_t Inputs = 10000, Missing = 2000;
+    std::vector<std::uint32_t> missing;
+    for (std::uint32_t i = 0; i < Missing; ++i) missing.push_back(i * 5 + 2);
+    std::vector<std::uint16_t> exponents;
+    for (std::uint16_t e = 0; e < Missing + 20; ++e) exponents.push_back(e);
+    RecoveryMatrix ours, reference;
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        ThreadCrew crew;
+        const auto start = std::chrono::steady_clock::now();
+        startCrew(crew, usableProcessorCount(), startWorkerThread);
+        SolveControl control;
+        control.crew = &crew;
+        const SolveEnd end = solveRecoveryMatrix(Inputs, missing, exponents, ours, control);
+        endCrew(crew);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (end != SolveEnd::Solved) {
+            std::fprintf(stderr, "the solve did not end solved\n");
+            return;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool solved = referenceSolve(Inputs, missing, exponents, reference);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-38s %8.3f s\n", "solve for 2,000 missing slices", best);
+    std::printf("%-38s %8.3f s\n", "the same, scalar reference solve", took);
+    if (!solved || reference.used != ours.used || reference.inverse != ours.inverse) {
+        std::fprintf(stderr, "the solve and the reference solve differ\n");
+        return;
+    }
+    compare("solve for 2,000 missing slices", "the scalar reference solve", best, took);
+}
+
 #ifndef _WIN32
 // Whether two files hold the same bytes.
 bool sameBytes(const std::wstring& a, const std::wstring& b) {
@@ -338,11 +441,102 @@ void benchRepair(const fs::path& folder, PartList& parts, const std::vector<std:
         if (entry.path().extension() == ".par2") fs::remove(entry.path());
     }
 }
+
+// Two whole parts of eight gone, 2,000 slices of 1 KiB, and a recovery set of 2,100 slices: the
+// join that lists the six left (the solve for 2,000 slices, then the rebuild into the output)
+// against par2 recreating the two parts and cat joining all eight, best of three. par2's recreated
+// parts are deleted before each run, outside the time.
+void benchRepairMissing(const fs::path& parent) {
+    if (!par2_test::par2Installed()) {
+        std::printf("par2 repair of 2,000 slices: par2 not installed\n");
+        return;
+    }
+    constexpr int Parts = 8;
+    constexpr std::uint32_t PartSize = 1000 * 1024;
+    const fs::path folder = parent / "missing";
+    fs::create_directories(folder);
+    std::vector<std::string> names;
+    par2_test::Bytes whole;
+    for (int i = 1; i <= Parts; ++i) {
+        names.push_back("data.bin.00" + std::to_string(i));
+        const par2_test::Bytes bytes = par2_test::noise(PartSize, static_cast<std::uint32_t>(40 + i));
+        par2_test::writeWhole(folder / names.back(), bytes);
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+    }
+    const std::wstring original = (folder / "original.bin").wstring();
+    par2_test::writeWhole(original, whole);
+    const auto start = std::chrono::steady_clock::now();
+    if (!par2_test::makeSet(folder, "-s1024 -c2100", names)) {
+        std::fprintf(stderr, "par2 create failed\n");
+        return;
+    }
+    std::printf("(par2 create of the 2,100 recovery slices: %.1f s)\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    fs::remove(folder / names[1]);
+    fs::remove(folder / names[2]);
+    PartList parts;
+    JoinOptions manual;
+    manual.autoSort = false;
+    for (int i = 0; i < Parts; ++i) {
+        if (i == 1 || i == 2) continue;
+        insertPart(parts, (folder / names[i]).wstring(), PartSize, PartStatus::Ok, InsertAtEnd, manual);
+    }
+    const std::wstring output = (folder / "data.bin").wstring();
+    const std::wstring peerOutput = (folder / "peer.bin").wstring();
+    std::string par2Repair = "cd " + shellQuote(folder) + " && par2 r -q -q set.par2 >/dev/null && cat";
+    for (const std::string& name : names) par2Repair += " " + name;
+    par2Repair += " > peer.bin";
+    bool repaired = true;
+    std::vector<Workload> work = {
+        {"join rebuilding 2,000 missing slices",
+         [&] {
+             engineJoin(parts, output, false, false, nullptr, nullptr);
+             repaired = repaired && lastStatus == L"Files joined and repaired (2000 slices rebuilt).";
+         },
+         true},
+        {"par2 r + cat, 2,000 missing slices",
+         [&] {
+             if (std::system(par2Repair.c_str()) != 0) std::fprintf(stderr, "par2 repair failed\n");
+         },
+         true},
+    };
+    const auto removeRebuilt = [&] {
+        std::error_code ignored;
+        fs::remove(folder / names[1], ignored);
+        fs::remove(folder / names[2], ignored);
+    };
+    measure(
+        work,
+        [&] {
+            std::error_code ignored;
+            fs::remove(output, ignored);
+            fs::remove(peerOutput, ignored);
+            removeRebuilt();
+        },
+        [&] { plainCopy({original}, output); }, 3);
+    for (const Workload& w : work) report(w.name, whole.size(), w.best);
+    // Each workload's output is deleted before the next one runs: both are made once more to be compared.
+    removeRebuilt();
+    engineJoin(parts, output, false, false, nullptr, nullptr);
+    repaired = repaired && lastStatus == L"Files joined and repaired (2000 slices rebuilt).";
+    if (!repaired) std::fprintf(stderr, "our join did not end repaired: %ls\n", lastStatus.c_str());
+    if (std::system(par2Repair.c_str()) != 0) std::fprintf(stderr, "par2 repair failed\n");
+    const bool oursRight = sameBytes(output, original), peersRight = sameBytes(peerOutput, original);
+    if (!oursRight) std::fprintf(stderr, "our repaired output differs from the original\n");
+    if (!peersRight) std::fprintf(stderr, "par2's repaired output differs from the original\n");
+    if (repaired && oursRight && peersRight) {
+        compare("join rebuilding 2,000 missing slices", "par2 r + cat", work[0].best, work[1].best);
+    }
+    fs::remove_all(folder);
+}
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A figure shows as soon as it is measured, also when the output goes to a file: the repair
+    // figures can take many minutes on a loaded machine.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::uint32_t partMiB = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 64;
     if (partMiB == 0 || partMiB > 1024) partMiB = 64;
     const std::uint32_t partSize = partMiB * 1048576u;
@@ -374,14 +568,22 @@ int main(int argc, char** argv) {
                 usableProcessorCount(), Runs);
     engineJoin(parts, hashed, false, false, nullptr, nullptr);
 #ifndef _WIN32
-    // "repair" after the size: only the repair figure.
+    // "repair" after the size: only the repair figures.
     if (argc > 2 && std::string(argv[2]) == "repair") {
         benchRepair(folder, parts, partPaths, partSize, hashed);
+        benchRepairMissing(folder);
         fs::remove_all(folder);
         return 0;
     }
 #endif
+    // "solve" after the size: only the solve figure.
+    if (argc > 2 && std::string(argv[2]) == "solve") {
+        benchSolve();
+        fs::remove_all(folder);
+        return 0;
+    }
     benchKernels();
+    benchSolve();
 
     // What an .sfv, an .md5 and a SHA256SUMS next to the parts would say of each.
     std::string sfv, md5List, sha256List;
@@ -687,6 +889,7 @@ int main(int argc, char** argv) {
 
 #ifndef _WIN32
     benchRepair(folder, parts, partPaths, partSize, hashed);
+    benchRepairMissing(folder);
 #endif
     fs::remove_all(folder);
     return 0;

@@ -175,6 +175,7 @@ RepairOutcome repairOutput(const RepairJob& job) {
     rebuild.threads = job.threads;
     rebuild.startThread = job.startThread;
     rebuild.stopRequested = job.stopRequested;
+    rebuild.solveProgress = job.solveProgress;
     rebuild.readInput = [&](std::uint32_t input, std::uint64_t offset, std::uint8_t* bytes, std::uint32_t length) {
         const std::size_t f = fileOfSlice(input);
         const RepairRegion* region = regionOf[f];

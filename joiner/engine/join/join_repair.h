@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct RepairJob {
     unsigned threads = 1;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     const std::atomic<bool>* stopRequested = nullptr;
+    std::function<void(std::uint32_t permille)> solveProgress;  // as SliceRebuild's
 };
 
 enum class RepairEnd { Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };

@@ -126,6 +126,12 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2C
     job.threads = state.processorCount();
     job.startThread = state.startThread;
     job.stopRequested = &state.stopRequested;
+    // The copy's progress has reached its end by now; the solve, which can take minutes, shows its own.
+    JoinWindowOps& window = state.window;
+    job.solveProgress = [&window](std::uint32_t permille) {
+        window.setProgress(permille);
+        window.setTaskbarValue(permille);
+    };
     // The output was opened for writing only; the repair reads it too.
     const bool closed = files.close(output.handle);
     output.handle = files.openForReadWrite(output.partialPath);

@@ -2,8 +2,6 @@
 
 namespace {
 
-constexpr std::uint32_t Generator = 0x1100B;
-
 struct Gf16Tables {
     std::uint16_t log[65536];
     std::uint16_t exp[2 * Gf16Order];  // twice round, so that a sum of two logs needs no modulo
@@ -17,7 +15,7 @@ Gf16Tables buildTables() {
         tables.exp[n + Gf16Order] = static_cast<std::uint16_t>(element);
         tables.log[element] = static_cast<std::uint16_t>(n);
         element <<= 1;
-        if (element & 0x10000) element ^= Generator;
+        if (element & 0x10000) element ^= Gf16Polynomial;
     }
     return tables;
 }

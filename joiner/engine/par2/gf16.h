@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+constexpr std::uint32_t Gf16Polynomial = 0x1100B;
 constexpr std::uint32_t Gf16Order = 65535;  // how many non-zero elements; exponents count modulo this
 
 std::uint16_t gf16Multiply(std::uint16_t a, std::uint16_t b);

@@ -5,11 +5,25 @@
 #include <cstring>
 
 void gf16BuildNibbleTables(std::uint16_t factor, Gf16NibbleTables& tables) {
+    // Multiplying is linear: the factor's products with x^0 .. x^15, each the one before times x,
+    // and every entry a sum of those, cost far less than 64 table products. The solve calls the
+    // kernels on rows of a few KiB, where building these tables was a good part of the time.
+    std::uint16_t power[16];
+    std::uint32_t product = factor;
+    for (int bit = 0; bit < 16; ++bit) {
+        power[bit] = static_cast<std::uint16_t>(product);
+        product <<= 1;
+        if (product & 0x10000) product ^= Gf16Polynomial;
+    }
     for (int k = 0; k < 4; ++k) {
-        for (std::uint16_t v = 0; v < 16; ++v) {
-            const std::uint16_t product = gf16Multiply(factor, static_cast<std::uint16_t>(v << (4 * k)));
-            tables.low[k][v] = static_cast<std::uint8_t>(product);
-            tables.high[k][v] = static_cast<std::uint8_t>(product >> 8);
+        std::uint16_t byNibble[16];
+        byNibble[0] = 0;
+        for (int bit = 0; bit < 4; ++bit) {
+            for (int v = 0; v < 1 << bit; ++v) byNibble[v | 1 << bit] = byNibble[v] ^ power[4 * k + bit];
+        }
+        for (int v = 0; v < 16; ++v) {
+            tables.low[k][v] = static_cast<std::uint8_t>(byNibble[v]);
+            tables.high[k][v] = static_cast<std::uint8_t>(byNibble[v] >> 8);
         }
     }
 }

@@ -13,150 +13,68 @@ constexpr std::size_t InputBatch = 8;
 // The piece of a thread's range that stays in the cache while every input of a batch is added.
 constexpr std::size_t CachePiece = 16384;
 
-struct Crew;
-
-// One round of work for every thread: `run` over the thread's range of [0, length).
-struct CrewTask {
-    void (*run)(Crew& crew, std::size_t begin, std::size_t end) = nullptr;
-    std::size_t length = 0;
-};
-
-struct Crew {
-    ThreadLock* lock = nullptr;
-    ThreadCondition* changed = nullptr;
-    std::vector<WorkerThread*> helpers;
-    unsigned members = 1;  // the caller and its helpers
-    std::uint64_t round = 0;
-    unsigned unfinished = 0;
-    bool ending = false;
-    CrewTask task;
-
-    // What the tasks work on.
+// What the crew's tasks work on.
+struct RebuildWork {
     std::vector<std::uint8_t*> sums;     // one per missing slice
     std::vector<std::uint8_t*> inputs;   // the batch read
     std::size_t batchCount = 0;
     std::vector<std::uint16_t> batchFactors;  // [b * k + r]
-    const std::uint16_t* inverseRow = nullptr;
-    std::uint8_t* rebuilt = nullptr;
+    std::size_t length = 0;                   // bytes of the stretch at hand
+    const std::uint16_t* inverse = nullptr;   // k x k
+    std::vector<std::uint8_t*> rebuilt;       // one per member when shared out by slices, else one
+    std::size_t firstRebuilt = 0;             // the missing slice rebuilt[0] holds this round
 };
 
-struct HelperStart {
-    Crew* crew;
-    unsigned index;
-};
+// Shares of a stretch split at multiples of 64 bytes, the kernels' widest round.
+constexpr std::size_t ShareUnit = 64;
 
-// The range of [0, length) a member works on, split at multiples of 64.
-void memberRange(const Crew& crew, unsigned index, std::size_t length, std::size_t& begin, std::size_t& end) {
-    const std::size_t units = (length + 63) / 64;
-    begin = units * index / crew.members * 64;
-    end = units * (index + 1) / crew.members * 64;
-    if (begin > length) begin = length;
-    if (end > length) end = length;
-}
-
-void runShare(Crew& crew, unsigned index) {
-    std::size_t begin = 0, end = 0;
-    memberRange(crew, index, crew.task.length, begin, end);
-    if (begin < end) crew.task.run(crew, begin, end);
-}
-
-void helperMain(void* argument) {
-    std::unique_ptr<HelperStart> start(static_cast<HelperStart*>(argument));
-    Crew& crew = *start->crew;
-    std::uint64_t seen = 0;
-    for (;;) {
-        takeThreadLock(crew.lock);
-        while (!crew.ending && crew.round == seen) waitForCondition(crew.changed, crew.lock);
-        if (crew.ending) {
-            dropThreadLock(crew.lock);
-            return;
-        }
-        seen = crew.round;
-        dropThreadLock(crew.lock);
-        runShare(crew, start->index);
-        takeThreadLock(crew.lock);
-        if (--crew.unfinished == 0) wakeAllWaiting(crew.changed);
-        dropThreadLock(crew.lock);
-    }
-}
-
-// Runs the task on every member, the caller taking share 0, and returns when all are done.
-void runTogether(Crew& crew, CrewTask task) {
-    crew.task = task;
-    if (!crew.helpers.empty()) {
-        takeThreadLock(crew.lock);
-        crew.unfinished = static_cast<unsigned>(crew.helpers.size());
-        ++crew.round;
-        wakeAllWaiting(crew.changed);
-        dropThreadLock(crew.lock);
-    }
-    runShare(crew, 0);
-    if (crew.helpers.empty()) return;
-    takeThreadLock(crew.lock);
-    while (crew.unfinished != 0) waitForCondition(crew.changed, crew.lock);
-    dropThreadLock(crew.lock);
-}
-
-// Helpers as far as they start; fewer (down to none) is slower, never wrong.
-void startCrew(Crew& crew, unsigned threads, WorkerThread* (*startThread)(WorkerEntry, void*)) {
-    if (threads <= 1) return;
-    crew.lock = createThreadLock();
-    crew.changed = createThreadCondition();
-    if (!crew.lock || !crew.changed) return;
-    for (unsigned i = 1; i < threads; ++i) {
-        auto* start = new (std::nothrow) HelperStart{&crew, i};
-        if (!start) break;
-        // Members are counted before a helper starts, since it reads the count for its range.
-        crew.members = i + 1;
-        WorkerThread* helper = startThread(helperMain, start);
-        if (!helper) {
-            delete start;
-            crew.members = i;
-            break;
-        }
-        crew.helpers.push_back(helper);
-    }
-}
-
-void endCrew(Crew& crew) {
-    if (!crew.helpers.empty()) {
-        takeThreadLock(crew.lock);
-        crew.ending = true;
-        wakeAllWaiting(crew.changed);
-        dropThreadLock(crew.lock);
-        for (WorkerThread* helper : crew.helpers) {
-            waitForWorkerThread(helper);
-            releaseWorkerThread(helper);
-        }
-    }
-    if (crew.changed) destroyThreadCondition(crew.changed);
-    if (crew.lock) destroyThreadLock(crew.lock);
-}
-
-// sums_r ^= factor(b, r) * input_b over [begin, end), a cache piece at a time.
-void addBatch(Crew& crew, std::size_t begin, std::size_t end) {
-    const std::size_t k = crew.sums.size();
-    for (std::size_t piece = begin; piece < end; piece += CachePiece) {
-        const std::size_t length = end - piece < CachePiece ? end - piece : CachePiece;
-        for (std::size_t r = 0; r < k; ++r) {
-            for (std::size_t b = 0; b < crew.batchCount; ++b) {
-                gf16MultiplyAdd(crew.sums[r] + piece, crew.inputs[b] + piece, length, crew.batchFactors[b * k + r]);
+// sums_r ^= factor(b, r) * input_b for r in [first, end), over bytes [begin, stop), a cache piece at a time.
+void addToSums(RebuildWork& shared, std::size_t first, std::size_t end, std::size_t begin, std::size_t stop) {
+    const std::size_t k = shared.sums.size();
+    for (std::size_t piece = begin; piece < stop; piece += CachePiece) {
+        const std::size_t length = stop - piece < CachePiece ? stop - piece : CachePiece;
+        for (std::size_t r = first; r < end; ++r) {
+            for (std::size_t b = 0; b < shared.batchCount; ++b) {
+                gf16MultiplyAdd(shared.sums[r] + piece, shared.inputs[b] + piece, length, shared.batchFactors[b * k + r]);
             }
         }
     }
 }
 
-// rebuilt = sum over r of inverseRow[r] * sums_r over [begin, end).
-void combineSums(Crew& crew, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) crew.rebuilt[i] = 0;
-    for (std::size_t r = 0; r < crew.sums.size(); ++r) {
-        gf16MultiplyAdd(crew.rebuilt + begin, crew.sums[r] + begin, end - begin, crew.inverseRow[r]);
+// The batch added into every sum, each member taking a range of the bytes.
+void addBatchByBytes(void* context, unsigned, std::size_t begin, std::size_t end) {
+    RebuildWork& shared = *static_cast<RebuildWork*>(context);
+    addToSums(shared, 0, shared.sums.size(), begin, end);
+}
+
+// The same, each member taking a range of the sums, whole: the stretch is too short to share out.
+void addBatchBySums(void* context, unsigned, std::size_t begin, std::size_t end) {
+    RebuildWork& shared = *static_cast<RebuildWork*>(context);
+    addToSums(shared, begin, end, 0, shared.length);
+}
+
+// rebuilt = sum over r of inverse[j * k + r] * sums_r over bytes [begin, end).
+void combineInto(RebuildWork& shared, std::uint8_t* rebuilt, std::size_t j, std::size_t begin, std::size_t end) {
+    const std::size_t k = shared.sums.size();
+    for (std::size_t i = begin; i < end; ++i) rebuilt[i] = 0;
+    for (std::size_t r = 0; r < k; ++r) {
+        gf16MultiplyAdd(rebuilt + begin, shared.sums[r] + begin, end - begin, shared.inverse[j * k + r]);
     }
 }
 
-bool stopped(const SliceRebuild& rebuild) { return rebuild.stopRequested && *rebuild.stopRequested; }
+// Missing slice firstRebuilt into rebuilt[0], each member taking a range of the bytes.
+void combineByBytes(void* context, unsigned, std::size_t begin, std::size_t end) {
+    RebuildWork& shared = *static_cast<RebuildWork*>(context);
+    combineInto(shared, shared.rebuilt[0], shared.firstRebuilt, begin, end);
+}
 
-bool stopAsked(void* rebuild) { return stopped(*static_cast<const SliceRebuild*>(rebuild)); }
+// Missing slices firstRebuilt + i into rebuilt[i], each member taking whole slices.
+void combineBySlices(void* context, unsigned, std::size_t begin, std::size_t end) {
+    RebuildWork& shared = *static_cast<RebuildWork*>(context);
+    for (std::size_t i = begin; i < end; ++i) combineInto(shared, shared.rebuilt[i], shared.firstRebuilt + i, 0, shared.length);
+}
+
+bool stopped(const SliceRebuild& rebuild) { return rebuild.stopRequested && *rebuild.stopRequested; }
 
 }  // namespace
 
@@ -167,13 +85,18 @@ std::uint64_t rebuildStretch(std::uint64_t sliceSize, std::size_t buffers, std::
     return whole < fits ? whole : fits;
 }
 
-RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
+namespace {
+
+// The solve, then the rebuild stretch by stretch, with the crew started for both.
+RebuildResult solveAndRebuild(const SliceRebuild& rebuild, ThreadCrew& crew) {
     RebuildResult result;
     const std::size_t k = rebuild.missing.size();
-    if (k == 0) return result;
     RecoveryMatrix matrix;
-    switch (solveRecoveryMatrix(rebuild.inputCount, rebuild.missing, rebuild.exponents, matrix, stopAsked,
-                                const_cast<SliceRebuild*>(&rebuild))) {
+    SolveControl control;
+    control.crew = &crew;
+    control.stopRequested = rebuild.stopRequested;
+    control.progress = rebuild.solveProgress;
+    switch (solveRecoveryMatrix(rebuild.inputCount, rebuild.missing, rebuild.exponents, matrix, control)) {
     case SolveEnd::Solved:
         break;
     case SolveEnd::Stopped:
@@ -193,8 +116,18 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
         if (result.end != RebuildEnd::Done) return result;
     }
 
-    const std::size_t buffers = k + InputBatch + 1;
-    const std::uint64_t stretch = rebuildStretch(rebuild.sliceSize, buffers, rebuild.memoryLimit);
+    // Short stretches shared out by bytes would give each member a few rounds of the kernels a
+    // call: with enough missing slices each member takes whole sums and whole slices instead, and
+    // one buffer for each member's rebuilt slice.
+    const std::size_t members = crew.members;
+    bool bySlices = members > 1 && k >= members && (rebuild.sliceSize + 63) / 64 * 64 / members < CachePiece;
+    std::size_t buffers = k + InputBatch + (bySlices ? members : 1);
+    std::uint64_t stretch = rebuildStretch(rebuild.sliceSize, buffers, rebuild.memoryLimit);
+    if (bySlices && stretch == 0) {
+        bySlices = false;
+        buffers = k + InputBatch + 1;
+        stretch = rebuildStretch(rebuild.sliceSize, buffers, rebuild.memoryLimit);
+    }
     if (stretch == 0 || stretch > SIZE_MAX / buffers) {
         result.end = RebuildEnd::NoMemory;
         return result;
@@ -204,12 +137,12 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
         result.end = RebuildEnd::NoMemory;
         return result;
     }
-    Crew crew;
-    for (std::size_t r = 0; r < k; ++r) crew.sums.push_back(memory.get() + r * stretch);
-    for (std::size_t b = 0; b < InputBatch; ++b) crew.inputs.push_back(memory.get() + (k + b) * stretch);
-    crew.rebuilt = memory.get() + (k + InputBatch) * stretch;
-    crew.batchFactors.resize(InputBatch * k);
-    startCrew(crew, rebuild.threads, rebuild.startThread);
+    RebuildWork shared;
+    for (std::size_t r = 0; r < k; ++r) shared.sums.push_back(memory.get() + r * stretch);
+    for (std::size_t b = 0; b < InputBatch; ++b) shared.inputs.push_back(memory.get() + (k + b) * stretch);
+    for (std::size_t i = k + InputBatch; i < buffers; ++i) shared.rebuilt.push_back(memory.get() + i * stretch);
+    shared.batchFactors.resize(InputBatch * k);
+    shared.inverse = matrix.inverse.data();
 
     const std::vector<std::uint16_t> logs = gf16InputConstantLogs(rebuild.inputCount);
     std::vector<std::uint16_t> usedExponents(k);
@@ -221,36 +154,53 @@ RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
         for (std::uint64_t offset = 0; offset < rebuild.sliceSize; offset += stretch) {
             const auto length = static_cast<std::uint32_t>(
                 rebuild.sliceSize - offset < stretch ? rebuild.sliceSize - offset : stretch);
+            shared.length = length;
             for (std::size_t r = 0; r < k; ++r) {
-                if (!rebuild.readRecovery(matrix.used[r], offset, crew.sums[r], length)) return RebuildEnd::ReadFailed;
+                if (!rebuild.readRecovery(matrix.used[r], offset, shared.sums[r], length)) return RebuildEnd::ReadFailed;
             }
-            crew.batchCount = 0;
+            shared.batchCount = 0;
             for (std::uint32_t input = 0; input <= rebuild.inputCount; ++input) {
                 const bool last = input == rebuild.inputCount;
                 if (!last && isMissing[input]) continue;
                 if (!last) {
                     if (stopped(rebuild)) return RebuildEnd::Stopped;
-                    const std::size_t b = crew.batchCount++;
-                    if (!rebuild.readInput(input, offset, crew.inputs[b], length)) return RebuildEnd::ReadFailed;
+                    const std::size_t b = shared.batchCount++;
+                    if (!rebuild.readInput(input, offset, shared.inputs[b], length)) return RebuildEnd::ReadFailed;
                     for (std::size_t r = 0; r < k; ++r) {
-                        crew.batchFactors[b * k + r] = recoveryFactor(logs[input], usedExponents[r]);
+                        shared.batchFactors[b * k + r] = recoveryFactor(logs[input], usedExponents[r]);
                     }
                 }
-                if (crew.batchCount == InputBatch || (last && crew.batchCount > 0)) {
-                    runTogether(crew, CrewTask{addBatch, length});
-                    crew.batchCount = 0;
+                if (shared.batchCount == InputBatch || (last && shared.batchCount > 0)) {
+                    runTogether(crew, bySlices ? CrewTask{addBatchBySums, &shared, k, 1}
+                                               : CrewTask{addBatchByBytes, &shared, length, ShareUnit});
+                    shared.batchCount = 0;
                 }
             }
-            for (std::size_t j = 0; j < k; ++j) {
+            const std::size_t group = shared.rebuilt.size();
+            for (std::size_t j = 0; j < k; j += group) {
                 if (stopped(rebuild)) return RebuildEnd::Stopped;
-                crew.inverseRow = &matrix.inverse[j * k];
-                runTogether(crew, CrewTask{combineSums, length});
-                if (!rebuild.writeRebuilt(j, offset, crew.rebuilt, length)) return RebuildEnd::WriteFailed;
+                const std::size_t count = k - j < group ? k - j : group;
+                shared.firstRebuilt = j;
+                runTogether(crew, bySlices ? CrewTask{combineBySlices, &shared, count, 1}
+                                           : CrewTask{combineByBytes, &shared, length, ShareUnit});
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (!rebuild.writeRebuilt(j + i, offset, shared.rebuilt[i], length)) return RebuildEnd::WriteFailed;
+                }
             }
         }
         return RebuildEnd::Done;
     };
     result.end = work();
+    return result;
+}
+
+}  // namespace
+
+RebuildResult rebuildSlices(const SliceRebuild& rebuild) {
+    if (rebuild.missing.empty()) return {};
+    ThreadCrew crew;
+    startCrew(crew, rebuild.threads, rebuild.startThread);
+    const RebuildResult result = solveAndRebuild(rebuild, crew);
     endCrew(crew);
     return result;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Rebuilding missing input slices from recovery slices and the slices at hand, a stretch of the
 // slice at a time: memory holds one stretch per missing slice and a few more, never whole slices
-// or files. Each stretch's arithmetic is shared out between the calling thread and helper threads,
-// each taking its own range of the stretch's bytes.
+// or files. The solve's row operations and each stretch's arithmetic are shared out between the
+// calling thread and helper threads, each taking its own range of rows or bytes.
 #include "recovery_matrix.h"
-#include "worker_thread.h"
+#include "thread_crew.h"
 
 #include <atomic>
 #include <cstddef>
@@ -32,6 +32,9 @@ struct SliceRebuild {
     // read: work that only a repair that will succeed may do (anything but Done ends the rebuild so).
     std::function<RebuildEnd()> solved;
     const std::atomic<bool>* stopRequested = nullptr;
+    // Thousandths of the solve for the missing slices, each new value; the solve is the part of a
+    // rebuild that grows as the cube of the slices missing.
+    std::function<void(std::uint32_t permille)> solveProgress;
     unsigned threads = 1;  // the caller and threads - 1 helpers
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     std::uint64_t memoryLimit = 64u << 20;  // for the stretches together

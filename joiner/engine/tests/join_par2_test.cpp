@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,54 @@ TEST_F(JoinPar2, APartMissingFromTheListIsRebuiltInItsPlace) {
             EXPECT_TRUE(read("movie.mkv") == joined);
         }
         EXPECT_FALSE(fs::exists(folder / "movie.mkv.partial"));
+    }
+}
+
+// The second part's 196 slices of 256 bytes rebuilt: after the copy, the progress bar and the taskbar
+// button follow the solve from near 0 up to 1000 again; Stop pressed during the solve ends the join
+// there, with nothing under the output's name and the parts as they were.
+TEST_F(JoinPar2, TheSolveShowsItsProgressAndStops) {
+    struct Case {
+        const char* name;
+        bool stopInSolve;
+    };
+    const Case cases[] = {{"solved", false}, {"stopped while solving", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        ASSERT_TRUE(par2("-t1 -s256 -c200 parts.par2 movie.mkv.001 movie.mkv.002 movie.mkv.003"));
+        fs::remove(folder / "movie.mkv.002");
+        removeAt(parts, 1);
+        std::size_t solveStart = 0;
+        window.onProgress = [&](std::uint32_t permille) {
+            const std::size_t shown = window.progress.size();
+            if (solveStart == 0 && shown >= 2 && permille < window.progress[shown - 2]) solveStart = shown - 1;
+            if (c.stopInSolve && solveStart != 0 && permille >= 300) state.stopRequested = true;
+        };
+        runJoin(state);
+        ASSERT_NE(solveStart, 0u) << "no progress after the copy's: " << ::testing::PrintToString(window.progress) << " " << ::testing::PrintToString(window.calls);
+        const std::vector<std::uint32_t> solve(window.progress.begin() + static_cast<std::ptrdiff_t>(solveStart),
+                                               window.progress.end());
+        EXPECT_EQ(window.progress[solveStart - 1], 1000u);
+        EXPECT_LT(solve.front(), 100u);
+        EXPECT_GT(solve.size(), 20u);
+        EXPECT_TRUE(std::is_sorted(solve.begin(), solve.end()));
+        ASSERT_GE(window.taskbarValues.size(), solve.size());
+        EXPECT_TRUE(std::equal(solve.begin(), solve.end(), window.taskbarValues.end() - static_cast<std::ptrdiff_t>(solve.size())));
+        if (c.stopInSolve) {
+            EXPECT_LT(solve.back(), 1000u);
+            EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{});
+            EXPECT_TRUE(window.called(L"resetStatus"));
+            EXPECT_FALSE(fs::exists(folder / "movie.mkv"));
+        } else {
+            EXPECT_EQ(solve.back(), 1000u);
+            EXPECT_EQ(window.callsStartingWith(L"status"),
+                      std::vector<std::wstring>{L"status blue timed: Files joined and repaired (196 slices rebuilt)."});
+            EXPECT_TRUE(read("movie.mkv") == joined);
+        }
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv.partial"));
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv.002"));
+        EXPECT_EQ(read("movie.mkv.001"), joined.substr(0, 40000));
     }
 }
 
