@@ -1,6 +1,9 @@
 #include "picture_turn.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "exif_orientation.h"
 
@@ -35,6 +38,70 @@ void copyPixel(uint8_t* to, const uint8_t* from) {
     to[2] = from[2];
 }
 
+
+// Three neighbouring shown pixels' worth of bytes from four stored pixels (blue-green-red each):
+// packed into three words so that a quarter turn stores whole words.
+struct FourPixels {
+    uint32_t words[3];
+};
+
+// A stored pixel as the low three bytes of a word; reading a whole word is quicker, and allowed
+// where a next pixel follows in the stored row.
+template <bool nextPixelFollows>
+uint32_t pixelAt(const uint8_t* from) {
+    uint32_t value = 0;
+    std::memcpy(&value, from, nextPixelFollows ? 4 : 3);
+    return value & 0xFFFFFF;
+}
+
+FourPixels packFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    static_assert(std::endian::native == std::endian::little, "the packing assumes little-endian bytes");
+    return {{a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8}};
+}
+
+// Quarter turns: each stored column is one shown row, and the band's rows give `count`
+// neighbouring pixels of it. Columns go in tiles, so the tile's shown rows stay in the cache
+// while the band's rows are read across; four rows at a time become three stored words.
+void placeStoredColumns(const TurnPlacement& placement, uint8_t* first, const uint8_t* const* rows, uint32_t count,
+                        uint32_t width) {
+    constexpr uint32_t tileColumns = 64;
+    const ptrdiff_t columnStep = ptrdiff_t(placement.columnStep);
+    const bool rising = placement.rowStep > 0;
+    // The band row whose pixel comes i-th in rising address order of a shown row.
+    const auto bandRowAt = [&](uint32_t i) { return rows[rising ? i : count - 1 - i]; };
+    uint8_t* const lowest = rising ? first : first - ptrdiff_t(count - 1) * 3;
+    const auto placeFour = [&](uint32_t i, uint32_t fromColumn, uint32_t toColumn, auto nextPixelFollows) {
+        constexpr bool whole = decltype(nextPixelFollows)::value;
+        const uint8_t* r0 = bandRowAt(i);
+        const uint8_t* r1 = bandRowAt(i + 1);
+        const uint8_t* r2 = bandRowAt(i + 2);
+        const uint8_t* r3 = bandRowAt(i + 3);
+        uint8_t* to = lowest + ptrdiff_t(fromColumn) * columnStep + ptrdiff_t(i) * 3;
+        for (uint32_t x = fromColumn; x < toColumn; ++x, to += columnStep) {
+            const size_t at = size_t(x) * 3;
+            const FourPixels four = packFour(pixelAt<whole>(r0 + at), pixelAt<whole>(r1 + at), pixelAt<whole>(r2 + at),
+                                             pixelAt<whole>(r3 + at));
+            std::memcpy(to, four.words, 12);
+        }
+    };
+    for (uint32_t tileStart = 0; tileStart < width; tileStart += tileColumns) {
+        const uint32_t tileEnd = width - tileStart < tileColumns ? width : tileStart + tileColumns;
+        const uint32_t wholeWordEnd = tileEnd == width ? width - 1 : tileEnd;  // the last column has no next pixel
+        uint32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            placeFour(i, tileStart, wholeWordEnd, std::true_type{});
+            placeFour(i, wholeWordEnd, tileEnd, std::false_type{});
+        }
+        for (; i < count; ++i) {
+            const uint8_t* row = bandRowAt(i);
+            uint8_t* to = lowest + ptrdiff_t(tileStart) * columnStep + ptrdiff_t(i) * 3;
+            for (uint32_t x = tileStart; x < tileEnd; ++x, to += columnStep) {
+                copyPixel(to, row + size_t(x) * 3);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void placeStoredRows(const TurnPlacement& placement, uint8_t* block, const uint8_t* const* rows, uint32_t firstRow,
@@ -64,21 +131,5 @@ void placeStoredRows(const TurnPlacement& placement, uint8_t* block, const uint8
         }
         return;
     }
-    // Each stored column is one shown row: the band's rows give `count` neighbouring pixels of
-    // it, written in rising address order, four bytes at a time where the next pixel's write
-    // follows (the last one of a run is written in three).
-    const bool rising = placement.rowStep > 0;
-    for (uint32_t x = 0; x < width; ++x) {
-        uint8_t* start = block + (firstOffset + int64_t(x) * placement.columnStep);
-        uint8_t* to = rising ? start : start - int64_t(count - 1) * 3;
-        const size_t column = size_t(x) * 3;
-        for (uint32_t k = 0; k < count; ++k, to += 3) {
-            const uint8_t* from = rows[rising ? k : count - 1 - k] + column;
-            if (k + 1 < count && x + 1 < width) {
-                std::memcpy(to, from, 4);  // the fourth byte is the next pixel's, written next
-            } else {
-                copyPixel(to, from);
-            }
-        }
-    }
+    placeStoredColumns(placement, block + firstOffset, rows, count, width);
 }

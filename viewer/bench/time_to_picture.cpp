@@ -214,9 +214,12 @@ bool readWholeFile(const std::wstring& path) { return e2e::readFileBytes(path, s
 
 }  // namespace
 
-// With the argument held-key only the held-key stepping line is measured.
+// With the argument held-key only the held-key stepping line is measured, with turned only the
+// turned photo against the unturned one.
 int main(int argc, char** argv) {
-    const bool heldKeyOnly = argc > 1 && std::string(argv[1]) == "held-key";
+    const std::string only = argc > 1 ? argv[1] : "";
+    const bool heldKeyOnly = only == "held-key";
+    const bool turnedOnly = only == "turned";
     const std::wstring folder = e2e::testFolder();
     const std::wstring viewer = folder + L"..\\bin\\ovela.exe";
     const std::wstring timingViewer = folder + L"..\\bin\\ovela_timing.exe";
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
     if (timingBuild) SetEnvironmentVariableW(L"OVELA_TIMING_LOG", stageLog.c_str());
 
     int status = 0;
-    for (const Picture& picture : heldKeyOnly ? std::vector<Picture>{} : pictures) {
+    for (const Picture& picture : heldKeyOnly || turnedOnly ? std::vector<Picture>{} : pictures) {
         const Comparison comparison = compareWithTinyStart(viewer, picture.path, tiny);
         const Launch& launch = comparison.launch;
         const double decode = medianOf(picture.decode);
@@ -296,9 +299,9 @@ int main(int argc, char** argv) {
     double unturned = 0;
     double turned = 0;
     if (!heldKeyOnly && medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
-        printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned: time to picture %.0f ms "
-               "against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
-               turned, unturned, turned / unturned, unturned / turned);
+        printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned, %s edition: time to "
+               "picture %.0f ms against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
+               sizeof(void*) == 4 ? "32-bit" : "64-bit", turned, unturned, turned / unturned, unturned / turned);
         if (timingBuild) {
             DeleteFileW(stageLog.c_str());
             if (launchUntilShown(timingViewer, turnedJpeg).shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
@@ -308,6 +311,7 @@ int main(int argc, char** argv) {
         status = 1;
     }
     fflush(stdout);
+    if (turnedOnly) return status;
 
     // Ten photos alone in a folder of their own.
     const std::wstring stepFolder = temp.file(L"steps");
