@@ -58,7 +58,7 @@ enum class SettingsChange {
     UntickAutoSort,
     TickAppend,           // appendToggled
     UncheckClearList,
-    ShowHashGroup,        // applyHashVisibility
+    ShowHashGroup,        // toggleHashGroup
     TickCrc,              // crcToggled
     TickMd5,              // md5Toggled
     TickExitWhenDone,

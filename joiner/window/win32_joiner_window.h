@@ -146,7 +146,9 @@ void md5Toggled(JoinerWindow& window);
 void clearHashBoxes(JoinerWindow& window);
 void toggleMenuCheck(JoinerWindow& window, UINT item);
 void toggleAlwaysOnTop(JoinerWindow& window);
-void applyHashVisibility(JoinerWindow& window);
+// Hides the hash group when it shows and shows it when hidden: the menu check mark, the controls
+// and the window's height follow.
+void toggleHashGroup(JoinerWindow& window);
 void toggleSortKey(JoinerWindow& window);
 void browseOutput(JoinerWindow& window);
 void setControlsIdle(JoinerWindow& window, bool idle);

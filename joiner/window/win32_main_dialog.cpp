@@ -114,7 +114,7 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     SendMessageW(window.listView, CCM_SETUNICODEFORMAT, 1, 0);
     CheckDlgButton(hwnd, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(window.progressBar, PBM_SETRANGE32, 0, 1000);
-    applyHashVisibility(window);
+    toggleHashGroup(window);
     loadJoinOptions(window);
     addFromCommandLine(window);
     readAssociation(window);
@@ -181,7 +181,7 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         toggleAlwaysOnTop(window);
         return TRUE;
     case IDM_DISABLE_HASH:
-        applyHashVisibility(window);
+        toggleHashGroup(window);
         return TRUE;
     case IDM_SORT_LAST_NUMBER:
         toggleSortKey(window);

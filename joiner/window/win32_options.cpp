@@ -53,7 +53,7 @@ void show(JoinerWindow& window, int id, bool shown) {
     ShowWindow(GetDlgItem(window.hwnd, id), shown ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void moveDown(JoinerWindow& window, int id, int by) {
+void shiftControl(JoinerWindow& window, int id, int by) {
     HWND control = GetDlgItem(window.hwnd, id);
     RECT place{};
     GetWindowRect(control, &place);
@@ -97,9 +97,8 @@ JoinOptions readOptions(JoinerWindow& window) {
 }
 
 bool refusedWhileJoining(JoinerWindow& window) {
-    if (!window.join.joinRunning) return false;
-    showStatus(window, L"Join operation is in progress!", RGB(255, 0, 0), true);
-    return true;
+    ListWindow list = listWindow(window);
+    return refusedWhileJoining(list);
 }
 
 void appendToggled(JoinerWindow& window) {
@@ -134,7 +133,7 @@ void toggleAlwaysOnTop(JoinerWindow& window) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void applyHashVisibility(JoinerWindow& window) {
+void toggleHashGroup(JoinerWindow& window) {
     if (!window.hashMeasured) {
         RECT frame{};
         GetWindowRect(window.hwnd, &frame);
@@ -149,7 +148,7 @@ void applyHashVisibility(JoinerWindow& window) {
     SetWindowPos(window.hwnd, nullptr, 0, 0, window.width, showGroup ? window.fullHeight : window.shortHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
-        moveDown(window, id, showGroup ? HashGroupHeight : -HashGroupHeight);
+        shiftControl(window, id, showGroup ? HashGroupHeight : -HashGroupHeight);
     }
 }
 

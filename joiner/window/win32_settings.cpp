@@ -85,7 +85,7 @@ void applyChange(JoinerWindow& window, SettingsChange change) {
         setMenuCheck(window, IDM_CLEAR_AFTER_JOIN, false);
         break;
     case SettingsChange::ShowHashGroup:
-        applyHashVisibility(window);
+        toggleHashGroup(window);
         break;
     case SettingsChange::TickCrc:
         check(window, IDC_CRC_CHECK);
