@@ -66,7 +66,7 @@ struct ProcessState {
     UINT toolInfoSize = 0;
 };
 
-// Constructed before the entry point, destroyed after it (win32_window_object.cpp).
+// The one window object and the process-wide values (win32_window_object.cpp).
 extern JoinerWindow joinerWindow;
 extern ProcessState processState;
 
@@ -117,7 +117,7 @@ void onTaskbarButtonCreated(JoinerWindow& window);
 void setTaskbarState(JoinerWindow& window, TaskbarState state);
 void setTaskbarValue(JoinerWindow& window, std::uint32_t permille);
 
-// Construction and destruction around the entry point (win32_window_object.cpp).
+// What wWinMain sets up before the main dialog and releases after its loop (win32_window_object.cpp).
 void startWindowProcess(JoinerWindow& window, ProcessState& process);
 void endWindowProcess(JoinerWindow& window, ProcessState& process);
 

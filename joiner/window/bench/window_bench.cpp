@@ -110,6 +110,7 @@ int main() {
     useIeeeDoubleArithmetic();
     JoinerWindow& window = joinerWindow;
     window.instance = GetModuleHandleW(nullptr);
+    startWindowProcess(window, processState);
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     HWND dialog = CreateDialogParamW(window.instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0);
@@ -148,5 +149,6 @@ int main() {
     std::printf("remove all %u entries: %.1f ms\n", FileCount, timedCommand(window, IDC_REMOVE_ALL));
     removeFolder(folder);
     // The window is not destroyed: that would write a settings file next to the benchmark.
+    endWindowProcess(window, processState);
     return 0;
 }
