@@ -1,5 +1,7 @@
 #include "join_ending.h"
 
+#include "path_name.h"
+
 ClosingStep waitForStoppedJoin(JoinState& join, const JoinEndingOps& ops) {
     join.stopRequested = true;
     for (;;) {

@@ -4,7 +4,7 @@
 #include "block_consumer.h"
 #include "join_output.h"
 #include "join_repair.h"
-#include "join_repair_stage.h"
+#include "path_name.h"
 #include "prejoin_checks.h"
 
 #include <memory>
@@ -322,15 +322,15 @@ void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& ve
 
 // Hash texts, checksum results and the status line of a complete join. A repaired output: the
 // parts rebuilt show it. Too little recovery data: the status says how much more is needed.
-void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, const RepairStageResult& repair,
+void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, const RepairOutcome& repair,
                 bool clearList) {
     JoinWindowOps& window = join.state.window;
-    const bool repaired = repair.end == RepairStageEnd::Repaired;
+    const bool repaired = repair.end == RepairEnd::Repaired;
     showResults(join, whole, verdict, repaired);
     if (repaired) {
         onWindowThread(window, [&] { markRepairedParts(join.parts, join.consumer.checks.par2); });
         window.showStatus(repairedStatusText(repair.rebuilt), StatusBlue, true);
-    } else if (repair.end == RepairStageEnd::TooFew) {
+    } else if (repair.end == RepairEnd::TooFew) {
         window.showStatus(moreRecoveryNeededText(repair.moreNeeded), StatusRed, true);
     } else if (verdict.checked) {
         window.showStatus(checksumStatusText(verdict), verdict.allMatch ? StatusBlue : StatusRed, true);
@@ -371,10 +371,10 @@ bool runJoin(JoinState& state) {
     const WholeHashes whole = finishWhole(join.consumer);
     const ChecksumVerdict verdict = checksumVerdict(join.consumer.checks, join.parts, whole.crc, whole.md5);
     // Slices a recovery set found damaged are rebuilt into the output before it takes its name.
-    const RepairStageResult repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
-    if (repair.end == RepairStageEnd::Failed) return false;
+    const RepairOutcome repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
+    if (repairStopsJoin(repair.end)) return false;
     // A damaged part stays on disk and in the list, and the window stays open to say which it is.
-    const bool damaged = !verdict.allMatch && repair.end != RepairStageEnd::Repaired;
+    const bool damaged = !verdict.allMatch && repair.end != RepairEnd::Repaired;
     if (append && damaged) {
         undoAppend(join, verdict);
         return false;

@@ -1,5 +1,7 @@
 #include "join_output.h"
 
+#include "path_name.h"
+
 namespace {
 
 // On Windows another program (a virus scanner, an indexer, a sync client) may open a file the

@@ -7,6 +7,8 @@
 // short or long, the output is first written again from the parts in the described layout.
 #include "checksum_files.h"
 #include "file_io.h"
+#include "join_output.h"
+#include "par2_checks.h"
 #include "par2_set.h"
 #include "part_list.h"
 #include "slice_rebuild.h"
@@ -41,7 +43,11 @@ struct RepairJob {
     const std::atomic<bool>* stopRequested = nullptr;
 };
 
-enum class RepairEnd { Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };
+// How a repair ends. NotNeeded: no recovery set, or nothing of it damaged, and the join goes on as
+// before. Repaired: the output is whole and checked. TooFew: not enough recovery data, and the join
+// ends as a mismatch does, saying how much more. Every other end stops the join: the output is not
+// to take its name.
+enum class RepairEnd { NotNeeded, Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };
 
 struct RepairOutcome {
     RepairEnd end = RepairEnd::Repaired;
@@ -66,3 +72,12 @@ std::wstring moreRecoveryNeededText(std::size_t moreNeeded);
 bool joinRepairRegions(const Par2Set& set, const PartList& parts, const std::wstring& outputPath,
                        const std::wstring& writtenPath, std::uint64_t outputSize, const std::vector<std::uint64_t>& copied, const NameRules& rules,
                        std::vector<RepairRegion>& regions);
+
+// After the copy pass of a new output: the slices the recovery set found damaged or missing rebuilt
+// into the temporary output, the status line saying why where that stops the join. An append is
+// never repaired: the first part would be rewritten in place.
+RepairOutcome repairDamagedSlices(JoinOutput& output, PartList& parts, const Par2Checks& checks);
+// Whether the repair's end stops the join.
+bool repairStopsJoin(RepairEnd end);
+// After the checksum results are shown: the listed parts whose bytes were rebuilt show "repaired".
+void markRepairedParts(PartList& parts, const Par2Checks& checks);

@@ -1,5 +1,7 @@
 #include "par2_checks.h"
 
+#include "path_name.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
