@@ -58,9 +58,10 @@ inline std::string partName(std::size_t index) {
 
 inline bool par2Installed() { return std::system("par2 -V >/dev/null 2>&1") == 0; }
 
-// par2 create with the options over the named files of the folder, into set.par2 and its volumes.
+// par2 create with the options over the named files of the folder, into set.par2 and its volumes;
+// on one thread, since the tests themselves run side by side.
 inline bool makeSet(const fs::path& folder, const std::string& options, const std::vector<std::string>& names) {
-    std::string command = "cd '" + folder.string() + "' && par2 create -q -q " + options + " set.par2";
+    std::string command = "cd '" + folder.string() + "' && par2 create -q -q -t1 " + options + " set.par2";
     for (const std::string& name : names) command += " '" + name + "'";
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
