@@ -20,9 +20,9 @@ struct JoinEndingOps {
 // cut back), or GiveUp when the worker, not cleaning up, stays stuck in a read or write.
 ClosingStep waitForStoppedJoin(JoinState& join, const JoinEndingOps& ops);
 
-// WM_ENDSESSION: when the session ends (sessionEnds) during a join, the join stops and its
-// clean-up is over before this returns, as the process may be ended right after. Close when there
-// was nothing to wait for.
+// WM_ENDSESSION: when the session ends (sessionEnds) during a join, the join stops and the wait for
+// its clean-up ends within the time Windows gives (GiveUp when it is not over by then), as the
+// process may be ended right after. Close when there was nothing to wait for.
 ClosingStep endSession(JoinState& join, bool sessionEnds, const JoinEndingOps& ops);
 
 // What the program leaves when it must end while the worker is stuck: the first part appended to

@@ -5,8 +5,33 @@ namespace {
 constexpr std::size_t MinimumLength = 8;
 constexpr std::uint16_t Version = 1;
 constexpr std::uint16_t Revision = 7;
+constexpr std::size_t SequenceByte = 21;
 
 std::uint8_t flag(bool value) { return value ? 1 : 0; }
+
+// Whether the bytes carry options at all: long enough and of our version.
+bool carriesOptions(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= MinimumLength && (bytes[0] | (bytes[1] << 8)) == Version;
+}
+
+// 0: none (a copy from a program that wrote 0 there, or one cut short).
+std::uint8_t sequenceOf(const std::optional<SettingsCopy>& copy) {
+    return copy && copy->bytes.size() > SequenceByte ? copy->bytes[SequenceByte] : 0;
+}
+
+// 1 to 255 and round again; 0 stays free to mean "none".
+std::uint8_t nextSequence(std::uint8_t sequence) { return sequence == 255 ? 1 : static_cast<std::uint8_t>(sequence + 1); }
+
+// Whether the copy beside the program is the later one. A write numbers its copy one past the
+// other, so the two differ by one unless an older program wrote one of them: then the time decides.
+bool besideIsNewer(const SettingsCopy& beside, const SettingsCopy& user) {
+    const std::uint8_t a = sequenceOf(beside), b = sequenceOf(user);
+    if (a != 0 && b != 0 && a != b) {
+        const std::uint8_t ahead = static_cast<std::uint8_t>(a - b);
+        if (ahead != 128) return ahead < 128;
+    }
+    return beside.writeTime >= user.writeTime;
+}
 
 }  // namespace
 
@@ -33,21 +58,34 @@ std::optional<SettingsPlaces> settingsPlaces(const std::wstring& executablePath,
 }
 
 std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access) {
-    std::optional<std::vector<std::uint8_t>> beside = access.read(places.besideProgram);
-    if (places.inUserFolder.empty()) return beside;
-    if (!beside) return access.read(places.inUserFolder);
-    // Writing falls back to the per-user file when the one beside the program refuses: that
-    // per-user file then holds the newer options.
-    if (access.writable(places.besideProgram)) return beside;
-    std::optional<std::vector<std::uint8_t>> user = access.read(places.inUserFolder);
-    return user ? user : beside;
+    std::optional<SettingsCopy> beside = access.read(places.besideProgram);
+    std::optional<SettingsCopy> user;
+    if (!places.inUserFolder.empty()) user = access.read(places.inUserFolder);
+    // A copy that carries no options (cut to a few bytes, another version) does not hide one that does.
+    const bool besideCounts = beside && carriesOptions(beside->bytes);
+    const bool userCounts = user && carriesOptions(user->bytes);
+    if (besideCounts && userCounts) return besideIsNewer(*beside, *user) ? beside->bytes : user->bytes;
+    if (besideCounts || (beside && !userCounts)) return beside->bytes;
+    if (user) return user->bytes;
+    return std::nullopt;
 }
 
 bool writeSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access,
-                        const std::array<std::uint8_t, SettingsFileSize>& bytes) {
-    if (access.write(places.besideProgram, bytes)) return true;
-    if (places.inUserFolder.empty() || !access.makeFolder(places.userFolder)) return false;
-    return access.write(places.inUserFolder, bytes);
+                        std::array<std::uint8_t, SettingsFileSize> bytes) {
+    const bool hasUserCopy = !places.inUserFolder.empty();
+    const std::optional<SettingsCopy> beside = access.read(places.besideProgram);
+    const std::optional<SettingsCopy> user = hasUserCopy ? access.read(places.inUserFolder) : std::nullopt;
+    // One past the other copy, or past this one's own number where the other has none.
+    auto numbered = [&](const std::optional<SettingsCopy>& own, const std::optional<SettingsCopy>& other,
+                        const std::wstring& otherPath) {
+        const bool otherUnreadable = !other && !otherPath.empty() && access.exists(otherPath);
+        const std::uint8_t base = sequenceOf(other) != 0 ? sequenceOf(other) : sequenceOf(own);
+        bytes[SequenceByte] = otherUnreadable ? 0 : nextSequence(base);
+        return bytes;
+    };
+    if (access.replace(places.besideProgram, numbered(beside, user, places.inUserFolder))) return true;
+    if (!hasUserCopy || !access.makeFolder(places.userFolder)) return false;
+    return access.replace(places.inUserFolder, numbered(user, beside, places.besideProgram));
 }
 
 std::array<std::uint8_t, SettingsFileSize> encodeSettings(const JoinOptions& o) {
@@ -73,43 +111,40 @@ std::array<std::uint8_t, SettingsFileSize> encodeSettings(const JoinOptions& o) 
     bytes[18] = flag(!o.sortByLastNumberOnly);
     bytes[19] = flag(!o.testMissingParts);
     bytes[20] = flag(!o.testPartSizes);
-    bytes[21] = 0;
+    bytes[SequenceByte] = 0;
     return bytes;
 }
 
-std::vector<SettingsChange> settingsChanges(const std::uint8_t* bytes, std::size_t length) {
-    std::vector<SettingsChange> changes;
-    if (!bytes || length < MinimumLength) return changes;
-    // Bytes the file does not have count as 0.
-    std::array<std::uint8_t, SettingsFileSize> b{};
-    for (std::size_t i = 0; i < length && i < SettingsFileSize; ++i) b[i] = bytes[i];
-    const std::uint16_t version = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-    if (version != Version) return changes;
-    const std::int16_t revision = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[2] | (b[3] << 8)));
-
-    auto when = [&changes](bool condition, SettingsChange change) {
-        if (condition) changes.push_back(change);
+JoinOptions optionsFromSettings(const std::uint8_t* bytes, std::size_t length) {
+    JoinOptions o;
+    if (!bytes || length < MinimumLength) return o;
+    const std::uint16_t version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    if (version != Version) return o;
+    const std::int16_t revision = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2] | (bytes[3] << 8)));
+    const std::size_t carried = length < SettingsFileSize ? length : SettingsFileSize;
+    // A byte the file has sets its option: `set` when non-zero, the opposite when 0.
+    auto read = [&](std::size_t offset, bool& option, bool setWhenNonZero) {
+        if (offset < carried) option = (bytes[offset] != 0) == setWhenNonZero;
     };
-    when(b[7] != 0, SettingsChange::CheckAlwaysOnTop);
-    when(b[4] == 0, SettingsChange::UntickAutoSort);
-    when(b[5] != 0, SettingsChange::TickAppend);
-    when(b[6] == 0, SettingsChange::UncheckClearList);
+    read(4, o.autoSort, true);
+    read(5, o.appendToFirst, true);
+    read(6, o.clearListAfterJoin, true);
+    read(7, o.alwaysOnTop, true);
+    read(8, o.computeCrc32, true);
+    read(9, o.computeMd5, true);
     // Up to revision 4 the byte said "hash disabled"; since then it says "hash available".
-    const bool hashAvailable = revision >= 5 ? b[10] != 0 : b[10] == 0;
-    when(hashAvailable, SettingsChange::ShowHashGroup);
-    when(b[8] != 0, SettingsChange::TickCrc);
-    when(b[9] != 0, SettingsChange::TickMd5);
-    when(b[11] != 0, SettingsChange::TickExitWhenDone);
-    when(b[12] != 0, SettingsChange::TickOpenOutput);
-    when(b[13] != 0, SettingsChange::CheckAutoLoadDisabled);
-    when(b[14] != 0, SettingsChange::CheckRecurse);
-    when(b[15] != 0, SettingsChange::TickDeleteParts);
-    when(b[16] != 0, SettingsChange::TickOpenFolder);
+    read(10, o.hashDisabled, revision < 5);
+    read(11, o.exitWhenDone, true);
+    read(12, o.openOutputWhenDone, true);
+    read(13, o.autoLoadDisabled, true);
+    read(14, o.recurseSubfolders, true);
+    read(15, o.deletePartsWhenDone, true);
+    read(16, o.openFolderWhenDone, true);
     if (revision >= 6) {
-        when(b[17] == 0, SettingsChange::UncheckRecycleBin);
-        when(b[18] != 0, SettingsChange::SortByWholePath);
-        when(b[19] != 0, SettingsChange::UncheckTestMissing);
-        when(b[20] != 0, SettingsChange::UncheckTestSizes);
+        read(17, o.useRecycleBin, true);
+        read(18, o.sortByLastNumberOnly, false);
+        read(19, o.testMissingParts, false);
+        read(20, o.testPartSizes, false);
     }
-    return changes;
+    return o;
 }

@@ -35,7 +35,7 @@ void finishBatch(JoinerWindow& window, Discovery& discovery, std::uint32_t befor
 
 Discovery discoveryFor(JoinerWindow& window) {
     JoinerWindow* w = &window;
-    Discovery discovery{window.parts, readOptions(window), platformDiscoveryOps()};
+    Discovery discovery{window.parts, readOptions(window), platformDiscoveryOps(), {}};
     discovery.ops.refreshListView = [w] { refreshListView(*w); };
     discovery.ops.showStatus = [w](const std::wstring& text, std::uint32_t colour, bool timed) {
         showStatus(*w, text, colour, timed);

@@ -29,6 +29,13 @@ void sayWhatIsLeft(JoinerWindow& window) {
     if (!text.empty()) MessageBoxW(window.hwnd, text.c_str(), L"Seamwright", MB_OK | MB_ICONWARNING);
 }
 
+// What the join left for the user to act on (a first part not cut back, a joined file kept under
+// its temporary name), said before the window goes.
+void sayWhatTheJoinLeft(JoinerWindow& window) {
+    if (window.join.leftNotice.empty()) return;
+    MessageBoxW(window.hwnd, window.join.leftNotice.c_str(), L"Seamwright", MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace
 
 INT_PTR onClose(JoinerWindow& window) {
@@ -51,6 +58,7 @@ INT_PTR onClose(JoinerWindow& window) {
         }
         // The status line says which first part could not be cut back, and to what length.
         if (step == ClosingStep::KeepOpen) return TRUE;
+        if (step == ClosingStep::Close) sayWhatTheJoinLeft(window);
     }
     DestroyWindow(window.hwnd);
     return TRUE;
@@ -58,7 +66,15 @@ INT_PTR onClose(JoinerWindow& window) {
 
 INT_PTR onEndSession(JoinerWindow& window, bool sessionEnds) {
     // Nobody answers a question now: the worker's are declined without a box.
-    if (sessionEnds) window.sessionEnding = true;
-    endSession(window.join, sessionEnds, waitOps());
+    if (!sessionEnds) return TRUE;
+    window.sessionEnding = true;
+    const ClosingStep step = endSession(window.join, sessionEnds, waitOps());
+    // WM_DESTROY may never come: the process can be ended once this returns.
+    saveJoinOptions(window);
+    if (step == ClosingStep::GiveUp) {
+        sayWhatIsLeft(window);
+    } else {
+        sayWhatTheJoinLeft(window);
+    }
     return TRUE;
 }

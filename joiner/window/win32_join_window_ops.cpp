@@ -35,7 +35,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
             // The worker asks for idle controls last; cleared here on the window's thread, the
             // flag never says a join runs once the button reads "Join" again, so a close or a
             // new join right after it is taken as the user means it.
-            if (idle) w->join.joinRunning = false;
+            if (idle) joinTurnedIdle(w->join, GetTickCount());
             setControlsIdle(*w, idle);
             // While a join runs, logging off or shutting down shows why the program would rather
             // finish; if the session ends anyway, WM_ENDSESSION stops the join and cleans up.

@@ -32,7 +32,6 @@ struct JoinerWindow {
     HWND statusLine = nullptr;
     StatusLine status;
     HFONT statusFont = nullptr;
-    bool fullPathSort = false;  // always the inverse of the check mark of 40015
     PartList parts;
     // joinRunning, stopRequested and the worker thread; join.parts is parts.
     JoinState join;
@@ -137,6 +136,9 @@ void fitStatusColumn(JoinerWindow& window);
 
 // Options, menu and control state (win32_options.cpp).
 JoinOptions readOptions(JoinerWindow& window);
+// The inverse of readOptions: the controls show the options, with what each does to the window at
+// once (the window on top, the output path box, the hash boxes and group). Once, at start.
+void showOptions(JoinerWindow& window, const JoinOptions& options);
 bool menuChecked(JoinerWindow& window, UINT item);
 void setMenuCheck(JoinerWindow& window, UINT item, bool checked);
 bool refusedWhileJoining(JoinerWindow& window);
@@ -146,9 +148,10 @@ void md5Toggled(JoinerWindow& window);
 void clearHashBoxes(JoinerWindow& window);
 void toggleMenuCheck(JoinerWindow& window, UINT item);
 void toggleAlwaysOnTop(JoinerWindow& window);
-// Hides the hash group when it shows and shows it when hidden: the menu check mark, the controls
-// and the window's height follow.
+// Hides the hash group when it shows and shows it when hidden (the menu command).
 void toggleHashGroup(JoinerWindow& window);
+// Shows or hides the hash group, growing or shrinking the window; nothing when it is so already.
+void showHashGroup(JoinerWindow& window, bool shown);
 void toggleSortKey(JoinerWindow& window);
 void browseOutput(JoinerWindow& window);
 void setControlsIdle(JoinerWindow& window, bool idle);
@@ -165,7 +168,8 @@ void addDropped(JoinerWindow& window, HDROP drop);
 void addFolderPath(JoinerWindow& window, const std::wstring& folder);
 
 // Settings file (win32_settings.cpp).
-void loadJoinOptions(JoinerWindow& window);
+// The options of the copy written last, or JoinOptions{} where there is none.
+JoinOptions loadJoinOptions();
 void saveJoinOptions(JoinerWindow& window);
 
 // The .001 association (win32_association.cpp): the check mark at start-up and the menu command.

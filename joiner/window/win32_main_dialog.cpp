@@ -16,6 +16,12 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
     return FALSE;
 }
 
+// When the command was made: a click or a key carries its time in its message; a command sent
+// from another thread is made as it is sent, and GetMessageTime would tell an older message's time.
+std::uint32_t clickTime() {
+    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
+}
+
 HFONT createStatusFont() {
     LOGFONTW font{};
     font.lfHeight = 25;
@@ -112,10 +118,8 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     }
 
     SendMessageW(window.listView, CCM_SETUNICODEFORMAT, 1, 0);
-    CheckDlgButton(hwnd, IDC_AUTO_SORT, BST_CHECKED);
     SendMessageW(window.progressBar, PBM_SETRANGE32, 0, 1000);
-    toggleHashGroup(window);
-    loadJoinOptions(window);
+    showOptions(window, loadJoinOptions());
     addFromCommandLine(window);
     readAssociation(window);
     return TRUE;
@@ -158,7 +162,7 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         clearHashBoxes(window);
         return TRUE;
     case IDC_JOIN:
-        startJoin(window.join);
+        pressJoinButton(window.join, clickTime());
         return TRUE;
     case IDM_ONLINE_HELP:
         openLink(window, productHelpPage);

@@ -96,6 +96,33 @@ JoinOptions readOptions(JoinerWindow& window) {
     return o;
 }
 
+void showOptions(JoinerWindow& window, const JoinOptions& o) {
+    auto box = [&window](int id, bool checked) { CheckDlgButton(window.hwnd, id, checked ? BST_CHECKED : BST_UNCHECKED); };
+    box(IDC_AUTO_SORT, o.autoSort);
+    box(IDC_APPEND, o.appendToFirst);
+    box(IDC_CRC_CHECK, o.computeCrc32);
+    box(IDC_MD5_CHECK, o.computeMd5);
+    box(IDC_EXIT_WHEN_DONE, o.exitWhenDone);
+    box(IDC_OPEN_OUTPUT, o.openOutputWhenDone);
+    box(IDC_OPEN_FOLDER, o.openFolderWhenDone);
+    box(IDC_DELETE_PARTS, o.deletePartsWhenDone);
+    setMenuCheck(window, IDM_CLEAR_AFTER_JOIN, o.clearListAfterJoin);
+    setMenuCheck(window, IDM_ALWAYS_ON_TOP, o.alwaysOnTop);
+    setMenuCheck(window, IDM_RECYCLE_BIN, o.useRecycleBin);
+    setMenuCheck(window, IDM_DISABLE_AUTOLOAD, o.autoLoadDisabled);
+    setMenuCheck(window, IDM_RECURSE, o.recurseSubfolders);
+    setMenuCheck(window, IDM_SORT_LAST_NUMBER, o.sortByLastNumberOnly);
+    setMenuCheck(window, IDM_TEST_MISSING, o.testMissingParts);
+    setMenuCheck(window, IDM_TEST_SIZES, o.testPartSizes);
+    // What the user's own change of each would do at once; the list is still empty, so nothing is sorted.
+    SetWindowPos(window.hwnd, o.alwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    appendToggled(window);
+    crcToggled(window);
+    md5Toggled(window);
+    showHashGroup(window, !o.hashDisabled);
+}
+
 bool refusedWhileJoining(JoinerWindow& window) {
     ListWindow list = listWindow(window);
     return refusedWhileJoining(list);
@@ -133,7 +160,8 @@ void toggleAlwaysOnTop(JoinerWindow& window) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void toggleHashGroup(JoinerWindow& window) {
+void showHashGroup(JoinerWindow& window, bool shown) {
+    // Measured once, while the group is still shown as the template has it.
     if (!window.hashMeasured) {
         RECT frame{};
         GetWindowRect(window.hwnd, &frame);
@@ -142,20 +170,21 @@ void toggleHashGroup(JoinerWindow& window) {
         window.shortHeight = window.fullHeight - HashGroupHeight;
         window.hashMeasured = true;
     }
-    const bool showGroup = menuChecked(window, IDM_DISABLE_HASH);
-    setMenuCheck(window, IDM_DISABLE_HASH, !showGroup);
-    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) show(window, id, showGroup);
-    SetWindowPos(window.hwnd, nullptr, 0, 0, window.width, showGroup ? window.fullHeight : window.shortHeight,
+    if (shown == !menuChecked(window, IDM_DISABLE_HASH)) return;
+    setMenuCheck(window, IDM_DISABLE_HASH, !shown);
+    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) show(window, id, shown);
+    SetWindowPos(window.hwnd, nullptr, 0, 0, window.width, shown ? window.fullHeight : window.shortHeight,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
-        shiftControl(window, id, showGroup ? HashGroupHeight : -HashGroupHeight);
+        shiftControl(window, id, shown ? HashGroupHeight : -HashGroupHeight);
     }
 }
+
+void toggleHashGroup(JoinerWindow& window) { showHashGroup(window, menuChecked(window, IDM_DISABLE_HASH)); }
 
 void toggleSortKey(JoinerWindow& window) {
     const bool byLastNumber = !menuChecked(window, IDM_SORT_LAST_NUMBER);
     setMenuCheck(window, IDM_SORT_LAST_NUMBER, byLastNumber);
-    window.fullPathSort = !byLastNumber;
     if (boxChecked(window, IDC_AUTO_SORT)) onListCommand(window, sortList);
 }
 

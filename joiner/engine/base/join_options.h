@@ -1,6 +1,7 @@
 #pragma once
-// The seventeen user options, with their values before a settings file is applied.
-// The window keeps the live values in its controls; readers take a fresh copy when they need one.
+// The seventeen user options, with their values before a settings file is applied: the only place
+// those values are written down. The window keeps the live values in its controls; readers take a
+// fresh copy when they need one.
 
 struct JoinOptions {
     bool autoSort = true;
@@ -20,4 +21,6 @@ struct JoinOptions {
     bool sortByLastNumberOnly = true;
     bool testMissingParts = true;
     bool testPartSizes = true;
+
+    bool operator==(const JoinOptions&) const = default;
 };

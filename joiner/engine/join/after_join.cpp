@@ -21,6 +21,8 @@ bool deleteParts(JoinState& state, const PartNode* firstRead, std::wstring& unde
 }  // namespace
 
 bool afterJoinActions(JoinState& state, const JoinOutput& output, const JoinOptions& afterCopy, bool damaged) {
+    // After a mismatch of any kind none runs: the window stays as it is to show which file is damaged.
+    if (damaged) return false;
     JoinWindowOps& window = state.window;
     const std::wstring& outputPath = output.path;
     bool actionsDone = true;
@@ -34,7 +36,7 @@ bool afterJoinActions(JoinState& state, const JoinOutput& output, const JoinOpti
     }
     if (afterCopy.openOutputWhenDone) action(window.shellOpen(outputPath, L""), TextOutputNotOpened);
     const PartList& parts = *state.parts;
-    if (afterCopy.deletePartsWhenDone && parts.count > 0 && !damaged) {
+    if (afterCopy.deletePartsWhenDone && parts.count > 0) {
         const bool append = output.append;
         const PartNode* firstRead = append ? parts.first->next : parts.first;
         if (afterCopy.useRecycleBin) {
@@ -45,7 +47,7 @@ bool afterJoinActions(JoinState& state, const JoinOutput& output, const JoinOpti
             action(deleted, L"Part " + undeleted + L" could not be deleted!");
         }
     }
-    if (afterCopy.clearListAfterJoin && !damaged) window.removeAllForced();
+    if (afterCopy.clearListAfterJoin) window.removeAllForced();
     return actionsDone;
 }
 

@@ -92,6 +92,7 @@ BlockConsumer blockConsumerFor(bool crc, bool md5) {
     consumer.crcActive = crc;
     consumer.md5Active = md5;
     consumer.crcShown = crc;
+    consumer.md5Shown = md5;
     if (crc) consumer.crc = crc32Begin();
     if (md5) md5Begin(consumer.md5);
     return consumer;
@@ -99,15 +100,20 @@ BlockConsumer blockConsumerFor(bool crc, bool md5) {
 
 void watchListedChecksums(BlockConsumer& consumer, const PartList& parts, const std::wstring& outputPath, bool append,
                           const ChecksumSource& source) {
-    consumer.checks = findPartChecksums(parts, outputPath, append, consumer.md5Active, source);
+    consumer.checks = findPartChecksums(parts, outputPath, append, source);
     if (outputCrcListed(consumer.checks) && !consumer.crcActive) {
         consumer.crcActive = true;
         consumer.crc = crc32Begin();
     }
+    if (outputMd5Listed(consumer.checks) && !consumer.md5Active) {
+        consumer.md5Active = true;
+        md5Begin(consumer.md5);
+    }
 }
 
 bool watchesPart(const BlockConsumer& consumer, std::size_t position) {
-    return consumer.crcActive || consumer.md5Active || partListed(consumer.checks, position);
+    return consumer.crcActive || consumer.md5Active || outputListed(consumer.checks) ||
+           partListed(consumer.checks, position);
 }
 
 bool takeBlocks(BlockConsumer& consumer, unsigned processors) {

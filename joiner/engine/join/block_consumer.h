@@ -21,7 +21,9 @@ struct RingCloser {
 struct BlockConsumer {
     bool crcActive = false;
     bool md5Active = false;
-    bool crcShown = false;  // the CRC box shows it (a listed output CRC is computed all the same)
+    // What the hash boxes show; a listed output CRC-32 or MD5 is computed all the same.
+    bool crcShown = false;
+    bool md5Shown = false;
     Crc32State crc = 0;
     Md5Context md5{};
     PartChecksums checks;
@@ -38,12 +40,12 @@ struct WholeHashes {
 
 // Starts the chosen whole-output hashes.
 BlockConsumer blockConsumerFor(bool crc, bool md5);
-// Looks the parts (and a new output) up in the checksum files next to the first part; an output
-// whose CRC-32 is listed has it computed even when the window shows none.
+// Looks the parts and the output up in the checksum files next to the first part; an output
+// whose CRC-32 or MD5 is listed has it computed even when the window shows none.
 void watchListedChecksums(BlockConsumer& consumer, const PartList& parts, const std::wstring& outputPath, bool append,
                           const ChecksumSource& source);
 // Whether the bytes of the part at a list position must pass through the consumer: always while
-// a whole-output hash runs, else only when that part is listed.
+// a whole-output hash runs or the output is listed, else only when that part is listed.
 bool watchesPart(const BlockConsumer& consumer, std::size_t position);
 
 // The blocks to read into: a ring of them where hashing threads can watch the copy, else the one

@@ -2,6 +2,7 @@
 
 #include "after_join.h"
 #include "block_consumer.h"
+#include "cut_back_record.h"
 #include "join_output.h"
 #include "join_repair.h"
 #include "path_name.h"
@@ -149,14 +150,14 @@ bool runCompleted(Join& join, BlockRun run, PartEntry& entry) {
 
 // A first part that an earlier join could not cut back is not built on, as the first part or as
 // any other: it is cut back now, or the join is refused.
-bool earlierFirstPartRestored(JoinState& state) {
-    if (state.notRestoredPath.empty() || !isAmongParts(state, state.notRestoredPath, state.parts->first)) return true;
-    const std::wstring path = state.notRestoredPath;
-    const bool restored = cutBackEarlierFirstPart(state);
+bool earlierFirstPartsRestored(JoinState& state) {
     for (PartNode* node = state.parts->first; node; node = node->next) {
-        if (node->entry.path == path) node->entry.status = restored ? PartStatus::Ok : PartStatus::CannotOpenForWriting;
+        if (!honourCutBackRecord(state, node->entry.path)) {
+            node->entry.status = PartStatus::CannotOpenForWriting;
+            return false;
+        }
     }
-    return restored;
+    return true;
 }
 
 // The options of the join's start, earlier results forgotten, the pre-join checks asked.
@@ -182,9 +183,15 @@ bool openFirstPart(Join& join) {
         fail(join.state, TextFirstRepeated);
         return false;
     }
-    if (!openAppendOutput(join.output, first)) {
+    switch (openAppendOutput(join.output, first)) {
+    case AppendOpen::Opened:
+        break;
+    case AppendOpen::CannotOpen:
         fail(join.state, TextCannotOpen);
         first.status = PartStatus::CannotOpenForWriting;
+        return false;
+    case AppendOpen::NotRecorded:
+        fail(join.state, L"The first file's length could not be recorded beside it!");
         return false;
     }
     join.firstToRead = join.parts.first->next;
@@ -274,8 +281,9 @@ bool copyParts(Join& join) {
 
 // Where a complete new output stayed, and why, until the user acts.
 void sayKept(Join& join, const std::wstring& why) {
-    join.state.window.showStatus(why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".",
-                                 StatusRed, false);
+    JoinState& state = join.state;
+    state.leftNotice = why + L"Joined file kept as " + lastNameComponent(join.output.partialPath) + L".";
+    state.window.showStatus(state.leftNotice, StatusRed, false);
 }
 
 // The output takes its place: on the disk, closed, and a new output given its name (takeName).
@@ -291,6 +299,13 @@ bool finishOutput(Join& join, bool takeName) {
     case OutputEnd::WriteLost:
         fail(state, TextWriteFailed);
         return false;
+    case OutputEnd::RecordStays: {
+        const std::wstring name = lastNameComponent(join.output.path);
+        state.leftNotice = name + L" is joined, but " + lastNameComponent(cutBackRecordPath(join.output.path)) +
+                           L" could not be removed! Delete it before the next join.";
+        state.window.showStatus(state.leftNotice, StatusRed, false);
+        return false;
+    }
     case OutputEnd::NameNotTaken: {
         const std::wstring name = lastNameComponent(join.output.path);
         sayKept(join, state.files->exists(join.output.path) ? name + L" could not be replaced! "
@@ -316,7 +331,7 @@ void undoAppend(Join& join, const ChecksumVerdict& verdict) {
 void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, bool repaired) {
     JoinWindowOps& window = join.state.window;
     if (join.consumer.crcShown && !repaired) window.setCrcText(widen(whole.crc));
-    if (join.consumer.md5Active && !repaired) window.setMd5Text(widen(whole.md5));
+    if (join.consumer.md5Shown && !repaired) window.setMd5Text(widen(whole.md5));
     if (verdict.checked) onWindowThread(window, [&] { applyChecksumResults(join.parts, join.consumer.checks); });
 }
 
@@ -343,7 +358,7 @@ void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& ver
 
 bool runJoin(JoinState& state) {
     if (!state.parts->first) return false;
-    if (!earlierFirstPartRestored(state)) return false;
+    if (!earlierFirstPartsRestored(state)) return false;
     JoinOptions atStart;
     if (!prepareJoin(state, atStart)) return false;
     // Closing the window during a question asks the join to stop before it opens anything.

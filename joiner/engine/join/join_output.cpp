@@ -1,5 +1,6 @@
 #include "join_output.h"
 
+#include "cut_back_record.h"
 #include "path_name.h"
 
 namespace {
@@ -54,9 +55,17 @@ bool cutBack(JoinOutput& output) {
 // Stays until the user acts: it says what to repair.
 void showNotCutBack(JoinState& state, const std::wstring& path, std::uint64_t length) {
     state.firstPartNotRestored = true;
-    state.window.showStatus(L"First file " + lastNameComponent(path) + L" could not be cut back to " +
-                                std::to_wstring(length) + L" bytes!",
-                            StatusRed, false);
+    state.leftNotice =
+        L"First file " + lastNameComponent(path) + L" could not be cut back to " + std::to_wstring(length) + L" bytes!";
+    state.window.showStatus(state.leftNotice, StatusRed, false);
+}
+
+// The first part is back to its old length or the append ended well: the record goes. One that
+// stays would cut back a good join later, so it is tried for as long as a brief hold lasts.
+bool dropCutBackRecord(const JoinState& state, const std::wstring& firstPartPath) {
+    const FileOps& files = *state.files;
+    const std::wstring record = cutBackRecordPath(firstPartPath);
+    return tryBriefly(state, [&] { return files.remove(record) || !files.exists(record); });
 }
 
 // The first temporary name that can be created; false when the folder refuses one that is free.
@@ -112,22 +121,27 @@ bool openNewOutput(JoinOutput& output, const std::wstring& outputPath) {
     return false;
 }
 
-bool openAppendOutput(JoinOutput& output, PartEntry& first) {
+AppendOpen openAppendOutput(JoinOutput& output, PartEntry& first) {
     const FileOps& files = *output.state.files;
     output.append = true;
     output.path = first.path;
     output.first = &first;
     output.handle = files.openForReadWrite(first.path);
     const std::int64_t length = output.handle == InvalidFile ? -1 : files.size(output.handle);
-    if (length < 0) {
+    CutBackRecord record;
+    record.oldLength = static_cast<std::uint64_t>(length);
+    if (length >= 0 && !files.identity(first.path, record.identity)) record.identity = FileIdentity{};
+    // Without the record on the disk an append that the program could not undo would be forgotten.
+    const bool recorded = length >= 0 && writeCutBackRecord(files, first.path, record);
+    if (!recorded) {
         if (output.handle != InvalidFile) files.close(output.handle);
         output.handle = InvalidFile;
         output.settled = true;
-        return false;
+        return length < 0 ? AppendOpen::CannotOpen : AppendOpen::NotRecorded;
     }
-    output.oldLength = static_cast<std::uint64_t>(length);
+    output.oldLength = record.oldLength;
     output.state.firstPartOldLength = length;
-    return true;
+    return AppendOpen::Opened;
 }
 
 bool seekToAppendPoint(JoinOutput& output) { return output.state.files->seekToEnd(output.handle); }
@@ -143,15 +157,23 @@ OutputEnd completeOutput(JoinOutput& output, bool takeName) {
     // Closing does not report a write the system delayed and then lost; flushing does. Nothing
     // is said complete, and no part deleted, before the bytes are on the disk.
     if (!files.flush(output.handle)) return OutputEnd::WriteLost;
-    if (state.stopRequested) return OutputEnd::Stopped;
+    // Flushed, a new output is complete: closing the window or the session's end keeps it. Read
+    // at each look, as the window may close while the name is still being tried.
+    const auto keep = [&] { return !output.append && state.keepCompleteOutput; };
+    if (state.stopRequested && !keep()) return OutputEnd::Stopped;
     const bool closed = files.close(output.handle);
     output.handle = InvalidFile;
     if (!closed) return OutputEnd::WriteLost;
+    if (output.append && !dropCutBackRecord(state, output.path)) {
+        // Whole, but a later join would take it for one left longer: nothing may follow.
+        output.settled = true;
+        return OutputEnd::RecordStays;
+    }
     if (!output.append && takeName) {
         for (int attempt = 1;; ++attempt) {
-            if (state.stopRequested) return OutputEnd::Stopped;
+            if (state.stopRequested && !keep()) return OutputEnd::Stopped;
             if (files.renameReplacing(output.partialPath, output.path)) break;
-            if (attempt == BriefTries) {
+            if (attempt == BriefTries || (state.stopRequested && keep())) {
                 // The joined bytes are complete: they stay under the temporary name.
                 output.settled = true;
                 return OutputEnd::NameNotTaken;
@@ -177,30 +199,49 @@ bool abandonOutput(JoinOutput& output) {
         }
         return true;
     }
+    JoinState& state = output.state;
     if (!output.written) {
         if (output.handle != InvalidFile) files.close(output.handle);
         output.handle = InvalidFile;
+        dropCutBackRecord(state, output.path);
         return true;
     }
-    if (cutBack(output)) return true;
-    JoinState& state = output.state;
-    state.notRestoredPath = output.path;
-    state.notRestoredLength = output.oldLength;
-    if (!state.files->identity(output.path, state.notRestoredIdentity)) state.notRestoredIdentity = FileIdentity{};
+    if (cutBack(output)) {
+        dropCutBackRecord(state, output.path);
+        return true;
+    }
+    // The record stays on the disk: every later join that lists the part cuts it back first.
     showNotCutBack(state, output.path, output.oldLength);
     if (output.first) output.first->status = PartStatus::CannotOpenForWriting;
     return false;
 }
 
-bool cutBackEarlierFirstPart(JoinState& state) {
+bool honourCutBackRecord(JoinState& state, const std::wstring& path) {
     const FileOps& files = *state.files;
-    const std::wstring& path = state.notRestoredPath;
-    const std::uint64_t oldLength = state.notRestoredLength;
+    if (!files.exists(cutBackRecordPath(path))) return true;
+    CutBackRecord record;
+    switch (readCutBackRecord(files, path, record)) {
+    case RecordRead::Read:
+        break;
+    case RecordRead::NotWhole:
+        // Written whole and flushed before the first appended byte: a record that is not whole was
+        // never followed by an append.
+        dropCutBackRecord(state, path);
+        return true;
+    case RecordRead::Unreadable:
+        state.firstPartNotRestored = true;
+        state.leftNotice = lastNameComponent(cutBackRecordPath(path)) + L" cannot be read: " + lastNameComponent(path) +
+                           L" may be longer than before an earlier join!";
+        state.window.showStatus(state.leftNotice, StatusRed, false);
+        return false;
+    }
+    const std::uint64_t oldLength = record.oldLength;
     // Another file under that name (an index of 0 tells nothing) is the user's, not what a join left.
     FileIdentity now;
-    const FileIdentity& then = state.notRestoredIdentity;
+    const FileIdentity& then = record.identity;
     const bool replaced = then.index != 0 && files.identity(path, now) && now.index != 0 && !sameFileIdentity(now, then);
-    const bool restored = replaced || tryBriefly(state, [&] {
+    const bool gone = !replaced && !files.exists(path);
+    const bool restored = replaced || gone || tryBriefly(state, [&] {
         const FileHandle file = files.openForReadWrite(path);
         if (file == InvalidFile) return false;
         // No longer than before that join: nothing it appended is left, and nothing is to be added.
@@ -212,6 +253,6 @@ bool cutBackEarlierFirstPart(JoinState& state) {
         showNotCutBack(state, path, oldLength);
         return false;
     }
-    state.notRestoredPath.clear();
+    dropCutBackRecord(state, path);
     return true;
 }

@@ -37,22 +37,26 @@ std::wstring shortPartialName(const std::wstring& outputPath, int attempt);
 bool outputReplaceable(const JoinState& state, const std::wstring& outputPath);
 // Creates the temporary file beside outputPath under the first free temporary name.
 bool openNewOutput(JoinOutput& output, const std::wstring& outputPath);
-// Opens the first part for appending (the position stays at 0) and records its length.
-bool openAppendOutput(JoinOutput& output, PartEntry& first);
+// Opens the first part for appending (the position stays at 0) and records its identity and length
+// on the disk beside it (cut_back_record.h) before anything is written to it.
+enum class AppendOpen { Opened, CannotOpen, NotRecorded };
+AppendOpen openAppendOutput(JoinOutput& output, PartEntry& first);
 // Places the position at the first part's end, where the appended parts go.
 bool seekToAppendPoint(JoinOutput& output);
 bool writeOutput(JoinOutput& output, const std::uint8_t* bytes, std::uint32_t length);
 
 // Complete: on the disk and closed, and (takeName) a new output under its name. Stopped: Stop came
-// before the name was taken. NameNotTaken: complete, and kept under its temporary name.
-enum class OutputEnd { Complete, Stopped, WriteLost, NameNotTaken };
+// before the name was taken. NameNotTaken: complete, and kept under its temporary name. RecordStays:
+// an append is complete, but the record of the first part's old length could not be removed.
+enum class OutputEnd { Complete, Stopped, WriteLost, NameNotTaken, RecordStays };
 // Flushes and closes the output and, for a new output with takeName, gives it its name in place of
 // any file there; without takeName a new output stays under its temporary name. Anything but
-// Complete and NameNotTaken leaves the output to be undone.
+// Complete, NameNotTaken and RecordStays leaves the output to be undone.
 OutputEnd completeOutput(JoinOutput& output, bool takeName);
 // Undoes the join: removes the temporary file, or cuts the first part back through the handle
 // still open. False when the first part could not be cut back (the status line then says so).
 bool abandonOutput(JoinOutput& output);
-// Cuts back the first part an earlier join left longer (notRestoredPath); false, saying so again
-// on the status line, while it cannot.
-bool cutBackEarlierFirstPart(JoinState& state);
+// A part with a record beside it is a first part an earlier join (of this run or an earlier one)
+// left longer: it is cut back to its recorded length and the record removed. False, saying so on
+// the status line, while it cannot be.
+bool honourCutBackRecord(JoinState& state, const std::wstring& path);

@@ -44,12 +44,18 @@ struct JoinState {
     // The appended-to first part's length before the join, once it is open (-1: none yet), for the
     // window to name should the worker never end; startJoin clears it.
     std::atomic<std::int64_t> firstPartOldLength{-1};
+    // Set as closing or the session's end stops the join (not as Stop does): an output that is
+    // complete but still waits for its name is then kept under its temporary name, not removed.
+    std::atomic<bool> keepCompleteOutput{false};
+    // What the join left for the user to act on, as the status line said it (a first part not cut
+    // back, a joined file kept under its temporary name), for the window to say as it goes. Written
+    // by the worker, read once joinRunning is clear; startJoin clears it.
+    std::wstring leftNotice;
+    // When the window last turned idle (its clock, in milliseconds): a click made until then was
+    // made on the Stop button, however late it arrives.
+    std::uint32_t idleSinceMs = 0;
+    bool turnedIdle = false;
     // How a read or write the worker is stuck in is made to give up.
     void (*cancelIo)(WorkerThread*) = cancelWorkerThreadIo;
-    // The first part a join could not cut back, with its length before that join: a later join
-    // that lists it cuts it back first and is refused while it cannot. Only workers touch these.
-    std::wstring notRestoredPath;
-    std::uint64_t notRestoredLength = 0;
-    FileIdentity notRestoredIdentity;
     WorkerThread* workerThread = nullptr;
 };

@@ -42,6 +42,8 @@ void startJoin(JoinState& state) {
         state.inAfterJoinActions = false;
         state.firstPartNotRestored = false;
         state.firstPartOldLength = -1;
+        state.keepCompleteOutput = false;
+        state.leftNotice.clear();
         state.joinRunning = true;
         state.workerThread = state.startThread(joinThreadMain, &state);
         if (state.workerThread) return;
@@ -51,18 +53,30 @@ void startJoin(JoinState& state) {
     window.setTaskbarState(TaskbarState::NoProgress);
 }
 
+void pressJoinButton(JoinState& state, std::uint32_t clickMs) {
+    // The clock wraps after 49.7 days; the signed distance stays right across it.
+    const bool madeWhileJoining =
+        state.turnedIdle && static_cast<std::int32_t>(clickMs - state.idleSinceMs) <= 0;
+    if (!state.joinRunning && madeWhileJoining) return;
+    startJoin(state);
+}
+
+void joinTurnedIdle(JoinState& state, std::uint32_t nowMs) {
+    state.idleSinceMs = nowMs;
+    state.turnedIdle = true;
+    state.joinRunning = false;
+}
+
 void releaseJoinThread(JoinState& state) {
     releaseWorkerThread(state.workerThread);
     state.workerThread = nullptr;
 }
 
-ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs) {
-    // A stop takes effect within one block; a worker still busy after this is stuck in a read or a
-    // write (a network drive, a pipe), and after the second bound it is not coming back.
-    constexpr std::uint32_t StopWaitMs = 3000;
+ClosingStep closingStep(const JoinState& state, std::uint32_t elapsedMs, std::uint32_t stopWaitMs) {
+    // After this bound a stuck worker is not coming back.
     constexpr std::uint32_t GiveUpMs = 8000;
     if (!state.joinRunning) return state.firstPartNotRestored ? ClosingStep::KeepOpen : ClosingStep::Close;
-    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < StopWaitMs) return ClosingStep::Wait;
+    if (state.inAfterJoinActions || state.cleaningUp || elapsedMs < stopWaitMs) return ClosingStep::Wait;
     return elapsedMs < GiveUpMs ? ClosingStep::CancelBlockedIo : ClosingStep::GiveUp;
 }
 

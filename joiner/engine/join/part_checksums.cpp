@@ -53,20 +53,21 @@ bool isChecksumStatus(PartStatus status) {
 
 }  // namespace
 
-PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append, bool md5Active,
+PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append,
                                 const ChecksumSource& source) {
     PartChecksums checks;
     if (!parts.first) return checks;
     for (const PartNode* node = parts.first; node; node = node->next) {
         checks.partTarget.push_back(addChecksumTarget(checks.targets, node->entry.path));
     }
-    // When appending, the output is the first part under its own name.
-    if (!append) {
-        checks.outputTarget = addChecksumTarget(checks.targets, outputPath);
-        checks.outputName = lastNameComponent(outputPath);
+    // When appending, the first part's own name lists its bytes before the join; the joined whole
+    // is listed as a new output of the same parts would be named.
+    const std::optional<std::wstring> joinedName = append ? defaultOutputPath(parts.first->entry) : outputPath;
+    if (joinedName) {
+        checks.outputTarget = addChecksumTarget(checks.targets, *joinedName);
+        checks.outputName = lastNameComponent(*joinedName);
     }
-    const ChecksumKinds kinds = md5Active ? AllChecksumKinds : AllChecksumKinds & ~kindBit(ChecksumKind::Md5);
-    checks.listed = readChecksumFiles(checks.targets, parts.first->entry.path, kinds, source);
+    checks.listed = readChecksumFiles(checks.targets, parts.first->entry.path, AllChecksumKinds, source);
     std::vector<std::wstring> partPaths;
     for (const PartNode* node = parts.first; node; node = node->next) partPaths.push_back(node->entry.path);
     checks.par2 = findPar2Checks(partPaths, outputPath, append, source);
@@ -88,6 +89,12 @@ PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outpu
 bool outputCrcListed(const PartChecksums& checks) {
     return checks.outputTarget != NoChecksumTarget && checks.targets.targets[checks.outputTarget].crc.listed;
 }
+
+bool outputMd5Listed(const PartChecksums& checks) {
+    return checks.outputTarget != NoChecksumTarget && checks.targets.targets[checks.outputTarget].md5.listed;
+}
+
+bool outputListed(const PartChecksums& checks) { return targetListed(checks, checks.outputTarget); }
 
 bool partListed(const PartChecksums& checks, std::size_t position) {
     return (position < checks.partTarget.size() && targetListed(checks, checks.partTarget[position])) ||

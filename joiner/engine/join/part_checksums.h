@@ -38,12 +38,18 @@ struct PartChecksums {
     Par2Checks par2;
 };
 
-// Looks the parts (and, for a new output, the output) up in the .sfv, SHA-256 and SHA-1 files,
-// in the .md5 files when MD5 is computed, and in the .par2 volumes of the first part's folder.
-PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append, bool md5Active,
+// Looks the parts and the output up in every checksum file (.sfv, .md5, SHA-256 and SHA-1) of the
+// first part's folder, whatever the window shows, and in its .par2 volumes. When appending, the
+// output is the joined first part, listed under the name a new output would have (the first
+// part's name without its number); recovery sets describe only a new output.
+PartChecksums findPartChecksums(const PartList& parts, const std::wstring& outputPath, bool append,
                                 const ChecksumSource& source);
-// Whether the output's CRC-32 is listed, so that the join computes it even when it shows none.
+// Whether the output's CRC-32 or MD5 is listed, so that the join computes it even when it shows none.
 bool outputCrcListed(const PartChecksums& checks);
+bool outputMd5Listed(const PartChecksums& checks);
+// Whether a checksum file lists the output at all (when appending, the first part's own bytes are
+// then read again for it).
+bool outputListed(const PartChecksums& checks);
 // Whether the part at a list position is listed or described by a recovery set (its content must
 // pass through the checks).
 bool partListed(const PartChecksums& checks, std::size_t position);

@@ -41,16 +41,36 @@ struct WaitingPart {
     std::wstring name;
 };
 
+// An index of 0 means the file system gives none (some network and FAT drivers): then the path decides.
+bool sameFile(const PartEntry& entry, const std::wstring& path, const FileIdentity& identity) {
+    if (entry.identity.index != 0 && identity.index != 0 && sameFileIdentity(entry.identity, identity)) return true;
+    return samePathIgnoringCase(entry.path, path);
+}
+
+bool inList(const PartList& parts, const std::wstring& path, const FileIdentity& identity) {
+    for (const PartNode* node = parts.first; node; node = node->next) {
+        if (sameFile(node->entry, path, identity)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& givenPath, std::uint64_t size) {
     const std::wstring path = discovery.ops.fullPath(givenPath);
+    FileIdentity identity;
+    const bool opened = discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr, identity);
+    // A part listed twice would be joined twice.
+    if (inList(discovery.parts, path, identity)) {
+        ++discovery.alreadyListed;
+        return;
+    }
     PartStatus status = PartStatus::Ok;
-    if (!discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr)) {
+    if (!opened) {
         status = PartStatus::CannotOpenForReading;
         discovery.ops.showStatus(L"File cannot be opened!", StatusRed, true);
     }
-    insertPart(discovery.parts, path, size, status, position, discovery.options);
+    insertPart(discovery.parts, path, size, status, position, discovery.options).identity = identity;
     if (discovery.parts.count <= RefreshEachUpTo) discovery.ops.refreshListView();
 }
 
@@ -113,7 +133,17 @@ bool autoLoadParts(Discovery& discovery, const std::wstring& givenPath, std::int
 }
 
 void showAddedCount(Discovery& discovery, std::uint32_t count, bool autoLoaded) {
-    if (count <= 1) return;
     const wchar_t* label = autoLoaded ? L"Files auto loaded: " : L"Files added: ";
-    discovery.ops.showStatus(label + std::to_wstring(count), StatusBlue, true);
+    const std::uint32_t left = discovery.alreadyListed;
+    if (left > 0 && count == 0) {
+        discovery.ops.showStatus(left == 1 ? std::wstring(L"File is already in the list!")
+                                           : L"All " + std::to_wstring(left) + L" files are already in the list!",
+                                 StatusRed, true);
+    } else if (left > 0) {
+        discovery.ops.showStatus(label + std::to_wstring(count) + L" (" + std::to_wstring(left) +
+                                     L" already in the list)",
+                                 StatusBlue, true);
+    } else if (count > 1) {
+        discovery.ops.showStatus(label + std::to_wstring(count), StatusBlue, true);
+    }
 }

@@ -21,13 +21,15 @@ bool listPattern(const std::wstring& pattern, const std::function<void(const Lis
     return true;
 }
 
-bool probeFile(const std::wstring& path, std::uint64_t* size) {
+bool probeFile(const std::wstring& path, std::uint64_t* size, FileIdentity& identity) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (size) {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(file, &info)) *size = sizeOf(info.nFileSizeHigh, info.nFileSizeLow);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info)) {
+        if (size) *size = sizeOf(info.nFileSizeHigh, info.nFileSizeLow);
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = sizeOf(info.nFileIndexHigh, info.nFileIndexLow);
     }
     CloseHandle(file);
     return true;

@@ -90,8 +90,8 @@ PartNode* mergeRuns(const SortKey& key, PartNode* left, std::uint32_t leftSize, 
 
 PartList::~PartList() { clear(*this); }
 
-void insertPart(PartList& list, const std::wstring& path, std::uint64_t size, PartStatus status,
-                std::int32_t position, const JoinOptions& options) {
+PartEntry& insertPart(PartList& list, const std::wstring& path, std::uint64_t size, PartStatus status,
+                      std::int32_t position, const JoinOptions& options) {
     PartNode* node = new PartNode;
     node->entry.size = size;
     node->entry.ordinal = ordinalFromPath(path);
@@ -116,6 +116,7 @@ void insertPart(PartList& list, const std::wstring& path, std::uint64_t size, Pa
         linkBefore(list, node, nodeAt(list, position));
     }
     ++list.count;
+    return node->entry;
 }
 
 bool sortParts(PartList& list, const JoinOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 // The ordered list of part files; list order is join order.
+#include "file_io.h"
 #include "join_options.h"
 #include "path_collation.h"
 
@@ -39,6 +40,8 @@ struct PartEntry {
     // Tooltip lines naming the checksum file and the expected and computed values; written on the
     // window's thread only, like every other text the list view reads.
     std::wstring checksumNote;
+    // Which file the path named when it was added (index 0: not known), so that it is listed once.
+    FileIdentity identity;
 };
 
 struct PartNode {
@@ -63,9 +66,9 @@ struct PartList {
 constexpr std::int32_t InsertAtEnd = -1;
 constexpr std::uint64_t SizeUnknown = ~std::uint64_t{0};
 
-// The placement rule is read from options.autoSort and options.sortByLastNumberOnly.
-void insertPart(PartList& list, const std::wstring& path, std::uint64_t size, PartStatus status,
-                std::int32_t position, const JoinOptions& options);
+// The placement rule is read from options.autoSort and options.sortByLastNumberOnly. Returns the new entry.
+PartEntry& insertPart(PartList& list, const std::wstring& path, std::uint64_t size, PartStatus status,
+                      std::int32_t position, const JoinOptions& options);
 // Stable sort by the key that options.sortByLastNumberOnly chooses; true when the first entry changed.
 bool sortParts(PartList& list, const JoinOptions& options);
 void swapEntries(PartList& list, std::int32_t i, std::int32_t j);

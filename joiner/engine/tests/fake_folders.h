@@ -21,6 +21,10 @@ struct FakeFolders {
     std::map<std::wstring, std::vector<FakeItem>> folders;  // folder path without a trailing backslash
     std::set<std::wstring> locked;                          // paths that cannot be opened
     std::map<std::wstring, std::uint64_t> openedSizes;      // size an open file reports, when it differs
+    // Paths that name one file (a link, a mapped drive): the same identity. Every other file has
+    // one of its own; a path in noIdentity is on a file system that gives none (index 0).
+    std::map<std::wstring, std::uint64_t> sameFileAs;
+    std::set<std::wstring> noIdentity;
     std::vector<std::wstring> statuses;                     // "red timed: text"
     int refreshes = 0;
     int probes = 0;
@@ -86,11 +90,15 @@ struct FakeFolders {
             }
             return true;
         };
-        ops.probe = [this](const std::wstring& path, std::uint64_t* size) {
+        ops.probe = [this](const std::wstring& path, std::uint64_t* size, FileIdentity& identity) {
             ++probes;
             const FakeItem* item = find(path);
             if (!item || item->isFolder || locked.count(path)) return false;
             if (size) *size = openedSizes.count(path) ? openedSizes[path] : item->size;
+            identity.volume = 7;
+            identity.index = noIdentity.count(path) ? 0
+                             : sameFileAs.count(path) ? sameFileAs[path]
+                                                      : 1000 + std::hash<std::wstring>{}(path) % 1000000;
             return true;
         };
         ops.refreshListView = [this] { ++refreshes; };
@@ -115,7 +123,7 @@ class DiscoveryFixture : public ::testing::Test {
 protected:
     FakeFolders disk;
     PartList parts;
-    Discovery discovery{parts, manualOrder(), {}};
+    Discovery discovery{parts, manualOrder(), {}, {}};
 
     static JoinOptions manualOrder() {
         JoinOptions options;

@@ -109,8 +109,17 @@ TEST_F(JoinChecksums, ListedPartsAndOutputGetTheirVerdict) {
          match, L""},
         {"the output's MD5 is wrong", {{"all.md5", "MD5 (joined.bin) = " + wrongMd5}}, md5On, {Ok, Ok, Ok},
          L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
-        {"an md5 is not read with MD5 off", {{"all.md5", wrongMd5 + "  joined.bin\n" + wrongMd5 + "  x.001"}}, none,
-         {Ok, Ok, Ok}, L"status blue untimed: Files joined successfully!", L""},
+        // The hash boxes choose only what is shown: every checksum file is read.
+        {"an md5 is read with MD5 off", {{"all.md5", wrongMd5 + "  joined.bin\n" + wrongMd5 + "  x.001"}}, none,
+         {Bad, Ok, Ok}, L"status red timed: Files joined, but x.001 does not match its checksum!", L""},
+        {"the output's MD5 checked with MD5 off", {{"all.md5", md5Of(joined) + "  joined.bin"}}, none, {Ok, Ok, Ok},
+         match, L""},
+        {"the output's wrong MD5 found with hashing disabled", {{"all.md5", wrongMd5 + "  joined.bin"}},
+         [](JoinOptions& o) {
+             o.hashDisabled = true;
+             o.computeMd5 = true;
+         },
+         {Ok, Ok, Ok}, L"status red timed: Files joined, but joined.bin does not match its checksum!", L""},
         {"part MD5s with MD5 on, a bad part is named before the output",
          {{"all.md5", md5Of(partA) + "  x.001\n" + wrongMd5 + "  x.002\n" + wrongMd5 + "  joined.bin"}}, md5On,
          {Good, Bad, Ok}, L"status red timed: Files joined, but x.002 does not match its checksum!", L""},
@@ -192,9 +201,13 @@ TEST_F(JoinChecksums, ADamagedPartKeepsPartsListAndWindow) {
     window.options.deletePartsWhenDone = true;
     window.options.useRecycleBin = false;
     window.options.exitWhenDone = true;
+    window.options.openOutputWhenDone = true;
+    window.options.openFolderWhenDone = true;
     EXPECT_FALSE(runJoin(state));
     EXPECT_EQ(statuses(), (std::vector<PartStatus>{Bad, Ok, Ok}));
+    // No after-join action of any kind follows a mismatch.
     EXPECT_FALSE(window.called(L"removeAll"));
+    EXPECT_TRUE(window.callsStartingWith(L"shellOpen").empty());
     EXPECT_TRUE(fs::exists(folder / "x.001"));
     EXPECT_TRUE(fs::exists(folder / "x.002"));
     EXPECT_EQ(read("joined.bin"), joined);
@@ -204,6 +217,7 @@ TEST_F(JoinChecksums, ADamagedPartKeepsPartsListAndWindow) {
     window.calls.clear();
     EXPECT_TRUE(runJoin(state));
     EXPECT_TRUE(window.called(L"removeAll"));
+    EXPECT_EQ(window.callsStartingWith(L"shellOpen").size(), 2u);
     EXPECT_FALSE(fs::exists(folder / "x.001"));
 }
 
@@ -245,8 +259,8 @@ TEST_F(JoinChecksums, ADamagedNewOutputNeverReplacesAFileOfItsName) {
         if (c.earlierFile) {
             EXPECT_EQ(read("joined.bin.partial"), joined);
         }
-        // The output that opens is the one under the name: never the earlier file.
-        EXPECT_EQ(window.callsStartingWith(L"shellOpen").size(), c.earlierFile ? 0u : 1u);
+        // A mismatch opens nothing and deletes nothing.
+        EXPECT_TRUE(window.callsStartingWith(L"shellOpen").empty());
         EXPECT_TRUE(fs::exists(folder / "x.001") && fs::exists(folder / "x.002") && fs::exists(folder / "x.003"));
     }
 }
@@ -287,6 +301,50 @@ TEST_F(JoinChecksums, AppendModeChecksTheFirstPartsOwnContentAndRestoresItOnAMis
         // The CRC box describes the file under the output's name only when the join stands.
         EXPECT_EQ(window.crcText, c.firstAfter == joined ? wide(crcOf(joined)) : L"");
         EXPECT_EQ(fs::exists(folder / "x.002"), c.firstAfter != joined);
+    }
+}
+
+// Appending, the joined first part is checked as a new output of the same parts would be: under
+// the name that output would have (the first part's name without its number), whatever the hash
+// boxes show. A mismatch cuts the first part back and deletes no part.
+TEST_F(JoinChecksums, AppendModeChecksTheJoinedFirstPartAsANewOutput) {
+    struct Case {
+        const char* name;
+        std::string file, content;
+        bool crcBox;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"its CRC-32 right", "x.sfv", "x " + crcOf(joined), false, true},
+        {"its CRC-32 wrong", "x.sfv", "x " + wrong, false, false},
+        {"its CRC-32 wrong, the CRC box on", "x.sfv", "x " + wrong, true, false},
+        {"its MD5 right, the MD5 box off", "x.md5", md5Of(joined) + "  x", false, true},
+        {"its MD5 wrong, the MD5 box off", "x.md5", md5Of(partB) + "  x", false, false},
+        // The SHA digests come from no hash box: the first part's own bytes are read again for them.
+        {"its SHA-256 right", "SHA256SUMS", sha256Of(joined) + "  x", false, true},
+        {"its SHA-256 wrong", "SHA256SUMS", sha256Of(partB + partC) + "  x", false, false},
+        {"its SHA-1 wrong", "x.sha1", "SHA1 (x) = " + wrongSha1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        write(c.file, c.content);
+        window.options.appendToFirst = true;
+        window.options.hashDisabled = !c.crcBox;
+        window.options.computeCrc32 = c.crcBox;
+        window.options.deletePartsWhenDone = true;
+        window.options.useRecycleBin = false;
+        window.options.openOutputWhenDone = true;
+        runJoin(state);
+        EXPECT_EQ(read("x.001"), c.matches ? joined : partA);
+        EXPECT_EQ(window.callsStartingWith(L"status"),
+                  std::vector<std::wstring>{c.matches ? L"status blue timed: Files joined successfully! Checksums match."
+                                                      : L"status red timed: x does not match its checksum! First file "
+                                                        L"restored."});
+        EXPECT_EQ(fs::exists(folder / "x.002") && fs::exists(folder / "x.003"), !c.matches);
+        EXPECT_EQ(window.callsStartingWith(L"shellOpen").size(), c.matches ? 1u : 0u);
+        EXPECT_EQ(window.md5Text, L"");
     }
 }
 

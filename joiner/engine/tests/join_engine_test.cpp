@@ -56,6 +56,9 @@ struct FaultPlan {
     FileHandle output = InvalidFile;
     std::int64_t written = 0;
     std::vector<std::wstring> removed;
+    std::vector<std::wstring> recordsRemoved;  // the first part's cut-back records, kept apart
+    bool recordWriteFails = false;
+    bool recordRemoveFails = false;  // another program holds the record
 };
 
 FaultPlan plan;
@@ -65,8 +68,17 @@ FileHandle trackOpen(const std::wstring& path, FileHandle handle) {
     return handle;
 }
 
+bool isRecordPath(const std::wstring& path) {
+    return path.size() > 8 && path.compare(path.size() - 8, 8, L".cutback") == 0;
+}
+bool isRecord(FileHandle file) { return isRecordPath(plan.openPaths[file]); }
+
 FileOps faultyFiles() {
     FileOps ops;
+    ops.createAlways = [](const std::wstring& path) {
+        if (isRecordPath(path) && plan.recordWriteFails) return InvalidFile;
+        return trackOpen(path, createFileAlways(path));
+    };
     ops.openForReading = [](const std::wstring& path) {
         return path == plan.failOpenFor ? InvalidFile : trackOpen(path, openFileForReading(path));
     };
@@ -102,6 +114,7 @@ FileOps faultyFiles() {
         return readFileBlock(file, buffer, length);
     };
     ops.write = [](FileHandle file, const void* buffer, std::uint32_t length) -> std::int64_t {
+        if (isRecord(file)) return writeFileBlock(file, buffer, length);
         if (plan.writeLimit >= 0 && plan.written + length > plan.writeLimit) {
             length = static_cast<std::uint32_t>(plan.writeLimit - plan.written);  // a full disk takes what fits
         }
@@ -119,6 +132,7 @@ FileOps faultyFiles() {
         return wroteThrough && plan.closeOutputFails ? false : ok;
     };
     ops.flush = [](FileHandle file) {
+        if (isRecord(file)) return flushFile(file);
         plan.events.push_back(L"flush");
         return !plan.flushFails && flushFile(file);
     };
@@ -131,6 +145,10 @@ FileOps faultyFiles() {
         return !plan.truncateFails && truncateFileAt(file, length);
     };
     ops.remove = [](const std::wstring& path) {
+        if (isRecordPath(path)) {
+            plan.recordsRemoved.push_back(path);
+            return !plan.recordRemoveFails && deleteFileAt(path);
+        }
         if (plan.onCleanUpCall) plan.onCleanUpCall();
         plan.removed.push_back(path);
         plan.events.push_back(L"remove " + fs::path(path).filename().wstring());
@@ -166,15 +184,19 @@ public:
         window.outputPath = path("joined.bin");
         window.options.testMissingParts = false;
         window.options.testPartSizes = false;
-        state.parts = &parts;
-        state.window = recordingOps(window);
-        state.files = &files;
-        state.pause = [](std::uint32_t) {
+        prepare(state);
+        state.firstPartNotRestored = false;
+    }
+    // A join state over the fixture's list, window and files: the fixture's own, or that of an
+    // earlier run of the program, gone before the fixture's joins.
+    void prepare(JoinState& join) {
+        join.parts = &parts;
+        join.window = recordingOps(window);
+        join.files = &files;
+        join.pause = [](std::uint32_t) {
             if (++plan.pauses == plan.stopAtPause) *plan.stopFlag = true;
         };
-        plan.stopFlag = &state.stopRequested;
-        state.notRestoredPath.clear();
-        state.firstPartNotRestored = false;
+        plan.stopFlag = &join.stopRequested;
     }
     void TearDown() override {
         if (state.workerThread) waitForWorkerThread(state.workerThread);
@@ -591,6 +613,7 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
         std::wstring statusLine;
         std::string first;      // x.001 afterwards ("": deleted)
         std::string output;     // joined.bin afterwards, "-" for none
+        bool afterRestart = false;  // the part was left longer by an earlier run of the program
     };
     const std::wstring joinedText = L"status blue timed: Files joined successfully!";
     const std::string extended = head + mid;
@@ -613,6 +636,10 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
              t.addPart("y.002", "y2");
          },
          joinedText, extended, "y1y2"},
+        {"appending again after a restart while the cut fails", true, false, {}, refused, extended, "-", true},
+        {"appending again after a restart once the cut works", true, true, {}, joinedText, head + mid + tail, "-",
+         true},
+        {"a new output after a restart once the cut works", false, true, {}, joinedText, "", head + mid + tail, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,9 +647,19 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
         // The third part vanishes as the second is appended, and the cut back fails.
         plan.truncateFails = true;
         fs::remove(folder / "x.003");
-        EXPECT_FALSE(runJoin(state));
+        if (c.afterRestart) {
+            JoinState earlier;
+            prepare(earlier);
+            EXPECT_FALSE(runJoin(earlier));
+            ASSERT_TRUE(earlier.firstPartNotRestored);
+            prepare(state);
+        } else {
+            EXPECT_FALSE(runJoin(state));
+            ASSERT_TRUE(state.firstPartNotRestored);
+        }
         ASSERT_TRUE(readFile("x.001") == extended);
-        ASSERT_TRUE(state.firstPartNotRestored);
+        // What is left to undo is on the disk beside the part, in words a user can read too.
+        EXPECT_EQ(readFile("x.001.cutback").substr(0, 42), "seamwright cut-back record\r\nlength=70000\r\n");
 
         writeFile("x.003", tail);
         plan.truncateFails = !c.cutWorksNow;
@@ -639,6 +676,8 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
         }
         const bool refusedNow = c.statusLine == refused;
         EXPECT_EQ(state.firstPartNotRestored.load(), refusedNow);
+        // The record goes once the part is back to its old length, and only then.
+        EXPECT_EQ(fs::exists(folder / "x.001.cutback"), refusedNow || c.first == extended);
         if (refusedNow) {
             EXPECT_TRUE(plan.removed.empty());
             EXPECT_TRUE(fs::exists(folder / "x.002") && fs::exists(folder / "x.003"));
@@ -820,6 +859,9 @@ TEST_F(JoinTest, AppendModeFailures) {
              t.window.options.computeMd5 = true;
          },
          L"status red timed: File read failed!", PartStatus::CannotOpenForReading},
+        // Nothing is appended that a later start could not undo.
+        {"the first part's record cannot be written", [](JoinTest&) { plan.recordWriteFails = true; },
+         L"status red timed: The first file's length could not be recorded beside it!", PartStatus::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -833,7 +875,62 @@ TEST_F(JoinTest, AppendModeFailures) {
         EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
         EXPECT_EQ(entryAt(parts, 0)->status, c.firstStatus);
         EXPECT_EQ(readFile("x.001"), "head");
+        EXPECT_FALSE(fs::exists(folder / "x.001.cutback"));
     }
+}
+
+// A record beside any listed part is honoured before the join reads a byte: whole, it cuts its part
+// back (a later part too); not whole, it was never followed by an append and goes; unreadable, the
+// join is refused, as the part may be longer than it should be.
+TEST_F(JoinTest, RecordsBesideListedPartsAreHonouredFirst) {
+    const std::string recordOf3 = "seamwright cut-back record\r\nlength=3\r\nvolume=0\r\nindex=0\r\n";
+    struct Case {
+        const char* name;
+        std::string record;     // beside x.002, which holds "mid" and 5 more bytes
+        bool unreadable;
+        std::wstring statusLine;
+        std::string output;     // "-" for none
+        std::string second;     // x.002 afterwards
+    } cases[] = {
+        {"a whole record", recordOf3, false, L"status blue timed: Files joined successfully!", "headmidtail", "mid"},
+        {"a record cut short", recordOf3.substr(0, 40), false, L"status blue timed: Files joined successfully!",
+         "headmid+moretail", "mid+more"},
+        {"a record another program holds", recordOf3, true,
+         L"status red untimed: x.002.cutback cannot be read: x.002 may be longer than before an earlier join!", "-",
+         "mid+more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", "head");
+        addPart("x.002", "mid+more");
+        addPart("x.003", "tail");
+        writeFile("x.002.cutback", c.record);
+        if (c.unreadable) plan.failOpenFor = path("x.002.cutback");
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{c.statusLine});
+        EXPECT_EQ(fs::exists(folder / "joined.bin"), c.output != "-");
+        if (c.output != "-") {
+            EXPECT_EQ(readFile("joined.bin"), c.output);
+        }
+        EXPECT_EQ(readFile("x.002"), c.second);
+        EXPECT_EQ(fs::exists(folder / "x.002.cutback"), c.unreadable);
+    }
+}
+
+// A whole append whose record another program holds: a later join would cut the part back, so
+// the parts are not deleted, and the status line says what to do.
+TEST_F(JoinTest, AnAppendWhoseRecordStaysDeletesNoPart) {
+    startAppendRow("head", "mid", "tail");
+    plan.recordRemoveFails = true;
+    EXPECT_FALSE(runJoin(state));
+    EXPECT_EQ(readFile("x.001"), "headmidtail");
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status red untimed: x.001 is joined, but x.001.cutback could not be "
+                                        L"removed! Delete it before the next join."});
+    EXPECT_TRUE(plan.removed.empty());
+    EXPECT_TRUE(fs::exists(folder / "x.002") && fs::exists(folder / "x.003"));
 }
 
 TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
@@ -1464,6 +1561,54 @@ TEST_F(JoinTest, JoinPressedDuringAJoinAsksToStop) {
     // The next join clears the request before it starts.
     runOnWorker();
     EXPECT_FALSE(state.stopRequested);
+    EXPECT_EQ(readFile("joined.bin"), "12");
+}
+
+// A Stop click waits in the window's queue while the worker makes the window idle: whichever of
+// the two comes first, a click made while the button said Stop starts no join, and only a click
+// made after the join ended does. Times are the window's clock in milliseconds; the join ends at 1000.
+TEST_F(JoinTest, AStopClickArrivingAfterTheJoinEndedStartsNoJoin) {
+    struct Case {
+        const char* name;
+        bool clickFirst;           // the click is handled before the window turns idle
+        std::uint32_t clickMs;
+        bool joinStarts;
+    } cases[] = {
+        {"the click, then the idle window", true, 990, false},
+        {"the idle window, then the click made before it", false, 990, false},
+        {"the idle window, then a click made in the same tick", false, 1000, false},
+        {"the idle window, then a click made after it", false, 1200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        addPart("x.001", "1");
+        addPart("x.002", "2");
+        window.options.appendToFirst = true;
+        static int started;
+        started = 0;
+        state.startThread = [](WorkerEntry, void*) -> WorkerThread* {
+            ++started;
+            return nullptr;  // refused, so that the press leaves the window as it was
+        };
+        state.joinRunning = true;  // a join whose worker is about to make the window idle
+        if (c.clickFirst) pressJoinButton(state, c.clickMs);
+        joinTurnedIdle(state, 1000);
+        if (!c.clickFirst) pressJoinButton(state, c.clickMs);
+        EXPECT_EQ(started, c.joinStarts ? 1 : 0);
+        EXPECT_EQ(readFile("x.001"), "1");
+    }
+    // The clock wraps round after 49.7 days: a click just past the wrap is after an idle just before it.
+    TearDown();
+    SetUp();
+    addPart("x.001", "1");
+    addPart("x.002", "2");
+    state.startThread = startWorkerThread;
+    joinTurnedIdle(state, 0xFFFFFFF0u);
+    pressJoinButton(state, 0x10u);
+    ASSERT_NE(state.workerThread, nullptr);
+    waitForWorkerThread(state.workerThread);
     EXPECT_EQ(readFile("joined.bin"), "12");
 }
 

@@ -44,12 +44,12 @@ TEST_F(DiscoveryTest, ListRefreshedPerFileOnlyWhileShort) {
 }
 
 TEST_F(DiscoveryTest, AddPartInFolderJoinsWithOneBackslash) {
-    disk.folders[L"D:\\d"] = {{L"x", false, 1}};
+    disk.folders[L"D:\\d"] = {{L"x", false, 1}, {L"y", false, 1}};
     disk.folders[L""] = {{L"rel.001", false, 1}};
     addPartInFolder(discovery, L"D:\\d", InsertAtEnd, L"x", 1);
-    addPartInFolder(discovery, L"D:\\d\\", InsertAtEnd, L"x", 1);
+    addPartInFolder(discovery, L"D:\\d\\", InsertAtEnd, L"y", 1);
     addPartInFolder(discovery, L"", InsertAtEnd, L"rel.001", 1);
-    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"D:\\d\\x", L"D:\\d\\x", L"rel.001"}));
+    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"D:\\d\\x", L"D:\\d\\y", L"rel.001"}));
 }
 
 TEST_F(DiscoveryTest, ScanFolderInListingOrderWithSubfoldersDepthFirst) {
@@ -183,19 +183,84 @@ TEST_F(DiscoveryTest, EveryEntryPathIsMadeAbsolute) {
 TEST_F(DiscoveryTest, AddedCountReport) {
     struct Case {
         std::uint32_t count;
+        std::uint32_t alreadyListed;
         bool autoLoaded;
         std::vector<std::wstring> expected;
     } cases[] = {
-        {0, true, {}},
-        {1, false, {}},
-        {2, false, {L"blue timed: Files added: 2"}},
-        {5, true, {L"blue timed: Files auto loaded: 5"}},
+        {0, 0, true, {}},
+        {1, 0, false, {}},
+        {2, 0, false, {L"blue timed: Files added: 2"}},
+        {5, 0, true, {L"blue timed: Files auto loaded: 5"}},
+        {0, 1, false, {L"red timed: File is already in the list!"}},
+        {0, 3, false, {L"red timed: All 3 files are already in the list!"}},
+        {1, 2, false, {L"blue timed: Files added: 1 (2 already in the list)"}},
+        {4, 1, true, {L"blue timed: Files auto loaded: 4 (1 already in the list)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         disk.statuses.clear();
+        discovery.alreadyListed = c.alreadyListed;
         showAddedCount(discovery, c.count, c.autoLoaded);
         EXPECT_EQ(disk.statuses, c.expected);
+    }
+}
+
+// A file already in the list, however its path is spelt or reached, is not added again: it would
+// be joined twice.
+TEST_F(DiscoveryTest, AFileIsListedOnce) {
+    disk.currentFolder = L"D:\\d";
+    disk.folders[L"D:\\d"] = {{L"m.001", false, 9}, {L"m.002", false, 9}, {L"m.003", false, 5}};
+    disk.folders[L"D:\\link"] = {{L"m.002", false, 9}, {L"copy.002", false, 9}};
+    disk.folders[L"D:\\D"] = {{L"M.002", false, 9}};
+    disk.folders[L"E:\\net"] = {{L"m.002", false, 9}, {L"other.002", false, 9}};
+    disk.sameFileAs[L"D:\\d\\m.002"] = 42;
+    disk.sameFileAs[L"D:\\link\\m.002"] = 42;
+    disk.noIdentity = {L"E:\\net\\m.002", L"E:\\net\\other.002"};
+    const std::vector<std::wstring> listed = {L"D:\\d\\m.001", L"D:\\d\\m.002"};
+    struct Case {
+        const char* name;
+        std::function<void(Discovery&)> add;
+        std::vector<std::wstring> added;  // after the two listed
+        std::uint32_t alreadyListed;
+    } cases[] = {
+        {"the same path", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\d\\m.002", SizeUnknown); }, {}, 1},
+        {"another case", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\D\\M.002", SizeUnknown); }, {}, 1},
+        {"a relative name", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"m.001", SizeUnknown); }, {}, 1},
+        {"through a link", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\link\\m.002", SizeUnknown); }, {}, 1},
+        {"another file of the same name elsewhere",
+         [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\link\\copy.002", SizeUnknown); }, {L"D:\\link\\copy.002"}, 0},
+        {"files without an identity, by path",
+         [](Discovery& d) {
+             addPartFile(d, InsertAtEnd, L"E:\\net\\m.002", SizeUnknown);
+             addPartFile(d, InsertAtEnd, L"E:\\net\\other.002", SizeUnknown);
+             addPartFile(d, InsertAtEnd, L"E:\\NET\\other.002", SizeUnknown);
+         },
+         {L"E:\\net\\m.002", L"E:\\net\\other.002"}, 1},
+        {"a folder scan adds only what is new",
+         [](Discovery& d) {
+             std::int32_t position = InsertAtEnd;
+             scanFolder(d, position, L"D:\\d", false);
+         },
+         {L"D:\\d\\m.003"}, 2},
+        {"twice in one batch",
+         [](Discovery& d) {
+             addPartFile(d, InsertAtEnd, L"D:\\d\\m.003", SizeUnknown);
+             addPartFile(d, InsertAtEnd, L"D:\\d\\m.003", SizeUnknown);
+         },
+         {L"D:\\d\\m.003"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        Discovery batch{parts, manualOrder(), disk.ops(), {}};
+        for (const std::wstring& path : listed) addPartFile(batch, InsertAtEnd, path, SizeUnknown);
+        // Each command is a batch of its own, as the window makes it.
+        Discovery command{parts, manualOrder(), disk.ops(), {}};
+        c.add(command);
+        std::vector<std::wstring> expected = listed;
+        expected.insert(expected.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(paths(), expected);
+        EXPECT_EQ(command.alreadyListed, c.alreadyListed);
     }
 }
 

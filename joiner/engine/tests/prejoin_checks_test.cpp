@@ -24,6 +24,11 @@ std::wstring odd(std::uint32_t count, const std::wstring& list) {
            list + Continue;
 }
 
+std::wstring repeated(std::uint32_t count, const std::wstring& list) {
+    return L"You seem to have " + std::to_wstring(count) + L" part(s) with an ordinal that an earlier part has: " +
+           list + Continue;
+}
+
 struct Part {
     std::uint32_t ordinal;
     std::uint64_t size;
@@ -51,8 +56,25 @@ TEST(PreJoinChecks, QuestionsForTheExamples) {
         {"more than eight", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {13, 1}}, true, false,
          {{L"You seem to be missing more than 8 parts with ordinals: 3, 4, 5, 6, 7, 8, 9, 10, ..." + Continue,
            L"Test Missing Parts", WarnNo, true}}},
-        {"repeat reports once", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {2, 9}, {3, 1}}, true, false,
-         {{missing(1, L"3"), L"Test Missing Parts", WarnNo, true}}},
+        // A part listed twice is named as repeated; the part after it is not missing.
+        {"repeat", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {2, 9}, {3, 1}}, true, false,
+         {{repeated(1, L"2"), L"Test Missing Parts", WarnNo, true}}},
+        {"repeat further on", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {3, 9}, {2, 9}, {4, 1}}, true, false,
+         {{repeated(1, L"2"), L"Test Missing Parts", WarnNo, true}}},
+        {"the first part again", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {1, 9}, {3, 1}}, true, false,
+         {{repeated(1, L"1"), L"Test Missing Parts", WarnNo, true}}},
+        {"three copies", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {2, 9}, {2, 9}, {3, 1}}, true, false,
+         {{repeated(2, L"2"), L"Test Missing Parts", WarnNo, true}}},
+        {"repeated and missing in one question", L"D:\\d\\film.avi.001", {{1, 9}, {2, 9}, {2, 9}, {4, 1}}, true,
+         false,
+         {{L"You seem to be missing 1 part(s) with ordinal(s): 3.\n\n" + repeated(1, L"2"), L"Test Missing Parts",
+           WarnNo, true}}},
+        {"nine repeated", L"D:\\d\\film.avi.001",
+         {{1, 9}, {2, 9}, {2, 9}, {3, 9}, {3, 9}, {4, 9}, {4, 9}, {5, 9}, {5, 9}, {6, 9}, {6, 9}, {7, 9}, {7, 9},
+          {8, 9}, {8, 9}, {9, 9}, {9, 9}, {10, 9}, {10, 1}},
+         true, false, {{repeated(9, L"2, 3, 4, 5, 6, 7, 8, 9, ..."), L"Test Missing Parts", WarnNo, true}}},
+        {"out of order is no repeat", L"D:\\d\\film.avi.001", {{1, 9}, {3, 9}, {2, 1}}, true, false,
+         {{missing(2, L"2, 4"), L"Test Missing Parts", WarnNo, true}}},
         {"no .001 ending", L"D:\\d\\archive.part1.rar", {{1, 9}, {3, 9}, {5, 90}}, true, true, {}},
         // Discovery loads scan001's siblings; the checks still want the dot.
         {"001 without its dot", L"D:\\d\\scan001", {{1, 9}, {3, 9}, {5, 90}}, true, true, {}},

@@ -2,8 +2,15 @@
 // the worker's requests lasts 50 ms, and the worker stops, cleans up or stays stuck on cue.
 #include "join_ending.h"
 
+#include "recording_window.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,8 +111,13 @@ TEST(JoinEnding, TheEndOfTheSessionStopsTheJoinAndWaitsForItsCleanUp) {
     } cases[] = {
         {"the session does not end after all", false, {-1, -1, false, 100}, ClosingStep::Close, 0},
         {"stops within a block", true, {-1, -1, false, 100}, ClosingStep::Close, 100},
-        {"removes its temporary file for a long while", true, {50, 15000, false, 15000}, ClosingStep::Close, 15000},
-        {"stuck for good", true, {-1, -1, false, -1}, ClosingStep::GiveUp, 8000},
+        {"removes its temporary file within the time Windows gives", true, {50, 3500, false, 3500},
+         ClosingStep::Close, 3500},
+        // Windows may end the process 5 seconds after WM_ENDSESSION: the wait ends before that.
+        {"removes its temporary file for a long while", true, {50, 15000, false, 15000}, ClosingStep::GiveUp, 4000},
+        {"stuck in a read until cancelled, then cleans up for two seconds", true, {-1, 2000, true, -1},
+         ClosingStep::Close, 3050},
+        {"stuck for good", true, {-1, -1, false, -1}, ClosingStep::GiveUp, 4000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +147,189 @@ TEST(JoinEnding, WhatAnUnfinishedJoinLeavesIsNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(unfinishedJoinText(c.append, L"C:\\in\\x.001", c.oldLength, L"C:\\out\\out.bin"), c.text);
+    }
+}
+
+// A real join on a worker thread over files in a folder of the test's own, ended by the window's
+// wait, with another program's holds as Windows shows them: a file mapped into memory cannot be
+// cut shorter, and an old output held open cannot be replaced.
+namespace fs = std::filesystem;
+
+std::atomic<bool> firstPartMapped{false};
+std::atomic<bool> oldOutputHeld{false};
+std::atomic<bool> renameTried{false};
+// The pause between tries of a held file's operation.
+std::atomic<int> pauseMs{20};
+
+FileOps filesWithHolds() {
+    FileOps ops;
+    ops.truncate = [](FileHandle file, std::uint64_t length) { return !firstPartMapped && truncateFileAt(file, length); };
+    ops.renameReplacing = [](const std::wstring& from, const std::wstring& to) {
+        renameTried = true;
+        return !oldOutputHeld && renameFileReplacing(from, to);
+    };
+    return ops;
+}
+
+class EndingARealJoin : public testing::Test {
+protected:
+    void SetUp() override {
+        firstPartMapped = false;
+        oldOutputHeld = false;
+        renameTried = false;
+        pauseMs = 20;
+        folder = fs::temp_directory_path() /
+                 ("join_ending_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(folder);
+        window.options.testMissingParts = false;
+        window.options.testPartSizes = false;
+        window.options.clearListAfterJoin = false;
+        window.outputPath = path("joined.bin");
+    }
+    void TearDown() override {
+        clear(parts);
+        fs::remove_all(folder);
+    }
+    std::wstring path(const std::string& name) const { return (folder / name).wstring(); }
+    void writeFile(const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+    }
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void addPart(const std::string& name, const std::string& content) {
+        writeFile(name, content);
+        JoinOptions manual;
+        manual.autoSort = false;
+        insertPart(parts, path(name), content.size(), PartStatus::Ok, InsertAtEnd, manual);
+    }
+    // One run of the program: its own join state, over the same list, window and files.
+    void prepare(JoinState& join) {
+        join.parts = &parts;
+        join.window = recordingOps(window);
+        join.files = &files;
+        join.pause = [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs.load())); };
+        window.joinRunning = &join.joinRunning;
+    }
+    // The window's wait: real time, the worker's requests run where it makes them.
+    static JoinEndingOps realTime() {
+        const auto start = std::chrono::steady_clock::now();
+        JoinEndingOps ops;
+        ops.elapsedMs = [start] {
+            return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::steady_clock::now() - start)
+                                                  .count());
+        };
+        ops.runWorkerRequests = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+        return ops;
+    }
+    // The join runs until a block is appended and the next read, then waits there for the stop.
+    void startAndHoldInTheCopy(JoinState& join) {
+        std::atomic<bool> reached{false};
+        window.onProgress = [&reached, &join, this](std::uint32_t) {
+            if (window.progress.size() != 3) return;
+            reached = true;
+            while (!join.stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        startJoin(join);
+        ASSERT_NE(join.workerThread, nullptr);
+        while (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    static void endOfRun(JoinState& join) {
+        waitForWorkerThread(join.workerThread);
+        releaseJoinThread(join);
+    }
+
+    fs::path folder;
+    FileOps files = filesWithHolds();
+    PartList parts;
+    RecordingWindow window;
+};
+
+// The session ends during an append while another program maps the first part: the cut back
+// fails, what the window says names the part, and the process ends. The next start, the mapping
+// gone, cuts the part back before it appends, so the join holds every part once.
+TEST_F(EndingARealJoin, AFirstPartLeftLongerAtTheSessionsEndIsCutBackAtTheNextStart) {
+    const std::string head(70000, 'h'), mid(65536 * 3, 'm'), tail(100, 't');
+    addPart("x.001", head);
+    addPart("x.002", mid);
+    addPart("x.003", tail);
+    window.options.appendToFirst = true;
+    {
+        JoinState run;
+        prepare(run);
+        firstPartMapped = true;
+        startAndHoldInTheCopy(run);
+        EXPECT_EQ(endSession(run, true, realTime()), ClosingStep::KeepOpen);
+        EXPECT_EQ(run.leftNotice, L"First file x.001 could not be cut back to 70000 bytes!");
+        endOfRun(run);
+    }
+    ASSERT_GT(readFile("x.001").size(), head.size());
+    firstPartMapped = false;
+    window.onProgress = nullptr;
+    for (PartNode* node = parts.first; node; node = node->next) node->entry.status = PartStatus::Ok;
+    JoinState next;
+    prepare(next);
+    startJoin(next);
+    ASSERT_NE(next.workerThread, nullptr);
+    endOfRun(next);
+    EXPECT_TRUE(readFile("x.001") == head + mid + tail);
+    EXPECT_FALSE(fs::exists(folder / "x.001.cutback"));
+}
+
+// The join has written and flushed its output and waits to give it its name, which another program's
+// hold on the old file refuses. Closing the window or the session's end keeps it under its temporary
+// name and says so; Stop, pressed on purpose, still throws it away.
+TEST_F(EndingARealJoin, ACompleteOutputWaitingForItsNameIsKeptByClosingAndTheSessionsEnd) {
+    enum class End { Closing, SessionEnd, Stop };
+    struct Case {
+        const char* name;
+        End end;
+        bool kept;
+    } cases[] = {
+        {"closing the window", End::Closing, true},
+        {"the session's end", End::SessionEnd, true},
+        {"Stop", End::Stop, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        addPart("h.001", "joined ");
+        addPart("h.002", "bytes");
+        writeFile("joined.bin", "earlier");
+        oldOutputHeld = true;
+        renameTried = false;
+        pauseMs = 250;  // the tries of the rename outlast the test's step
+        window.calls.clear();
+        JoinState run;
+        prepare(run);
+        startJoin(run);
+        ASSERT_NE(run.workerThread, nullptr);
+        while (!renameTried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        switch (c.end) {
+        case End::Closing:
+            EXPECT_EQ(waitForStoppedJoin(run, realTime()), ClosingStep::Close);
+            break;
+        case End::SessionEnd:
+            EXPECT_EQ(endSession(run, true, realTime()), ClosingStep::Close);
+            break;
+        case End::Stop:
+            startJoin(run);
+            break;
+        }
+        endOfRun(run);
+        EXPECT_EQ(readFile("joined.bin"), "earlier");
+        EXPECT_EQ(fs::exists(folder / "joined.bin.partial"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readFile("joined.bin.partial"), "joined bytes");
+            EXPECT_EQ(run.leftNotice, L"joined.bin could not be replaced! Joined file kept as joined.bin.partial.");
+        } else {
+            EXPECT_EQ(run.leftNotice, L"");
+        }
+        EXPECT_TRUE(fs::exists(folder / "h.001") && fs::exists(folder / "h.002"));
+        fs::remove(folder / "joined.bin.partial");
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <cwctype>
+#include <functional>
 #include <string>
 
 namespace {
@@ -55,6 +57,12 @@ std::wstring cell(HWND list, int row, int column) {
     item.cchTextMax = static_cast<int>(text.size());
     sendWithRemote(list, LVM_GETITEMTEXTW, row, item, &text);
     return text.data();
+}
+
+// The options a settings file carries: all but its last byte, the number of the write.
+std::optional<std::string> optionBytes(const std::optional<std::string>& file) {
+    if (!file || file->size() != 22) return std::nullopt;
+    return file->substr(0, 21);
 }
 
 class Seamwright : public testing::Test {
@@ -157,7 +165,9 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     EXPECT_NE(GetMenu(dialog), nullptr);
 
     // Menu handles cannot be read from another process everywhere, so the items are read from
-    // the program's own menu resource, the one the dialog template names.
+    // the program's own menu resource, the one the dialog template names. It checks no item: the
+    // program sets every check mark from its options at start (the settings file written at the
+    // first close shows which).
     HMODULE module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAIN_MENU));
@@ -173,11 +183,11 @@ TEST_F(Seamwright, MainDialogHasItsMenuAndStartState) {
     const MenuCase menuCases[] = {
         {IDM_ALWAYS_ON_TOP, L"Always on &top\tCtrl + T", false},
         {IDM_ASSOCIATE, L"Associate with .001 files (not portable)", false},
-        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", true},
-        {IDM_TEST_MISSING, L"Test for missing parts", true},
-        {IDM_TEST_SIZES, L"Test parts size consistency", true},
-        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", true},
-        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", true},
+        {IDM_RECYCLE_BIN, L"Use Recycle Bin when deleting parts", false},
+        {IDM_TEST_MISSING, L"Test for missing parts", false},
+        {IDM_TEST_SIZES, L"Test parts size consistency", false},
+        {IDM_SORT_LAST_NUMBER, L"&Sort by using only last number in file path (faster)", false},
+        {IDM_CLEAR_AFTER_JOIN, L"&Remove all items from list after Join", false},
         {IDM_DISABLE_HASH, L"Disable &hash", false},
         {IDM_DISABLE_AUTOLOAD, L"Disable &auto load parts", false},
         {IDM_RECURSE, L"Recurse sub-&folders", false},
@@ -268,7 +278,7 @@ TEST_F(Seamwright, FirstStartShowsTheDefaultsAndClosingWritesThem) {
     EXPECT_FALSE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
     EXPECT_FALSE(fileExists(settingsPath()));
     closeAndExpectCleanExit();
-    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+    EXPECT_EQ(optionBytes(readFileBytes(settingsPath())), optionBytes(defaultSettings));
 }
 
 TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
@@ -294,7 +304,45 @@ TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
     EXPECT_TRUE(IsWindowEnabled(controlById(dialog, IDC_MD5_BOX)));
     closeAndExpectCleanExit();
     // The menu options ("Always on top" among them) come back through the file too.
-    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(flipped));
+    EXPECT_EQ(optionBytes(readFileBytes(settingsPath())), optionBytes(flipped));
+}
+
+// A file cut short gives the defaults for the bytes it lacks: "delete parts" from a file of 16 bytes
+// still goes to the Recycle Bin.
+TEST_F(Seamwright, ASettingsFileCutShortKeepsTheRecycleBin) {
+    writeSettings(defaultSettings.substr(0, 15) + std::string(1, '\x01'));
+    start();
+    EXPECT_TRUE(checked(IDC_DELETE_PARTS));
+    closeAndExpectCleanExit();
+    const std::optional<std::string> written = readFileBytes(settingsPath());
+    ASSERT_TRUE(written && written->size() == 22);
+    EXPECT_EQ((*written)[15], 1);
+    EXPECT_EQ((*written)[17], 1);  // the Recycle Bin stays on
+}
+
+// A part dropped onto the list a second time is not listed again, and the join has it once.
+TEST_F(Seamwright, APartIsListedOnce) {
+    const std::wstring a = part(L"d.001", "1234"), b = part(L"d.002", "5678"), c = part(L"d.003", "9abc");
+    start(L"\"" + a + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    ASSERT_TRUE(dropFiles(dialog, {b}));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"File is already in the list!")) << text(IDC_STATUS);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c}));
+    // Another spelling of the same path, with a new file beside it.
+    const std::wstring e = part(L"d.004", "d");
+    std::wstring upper = b;
+    for (wchar_t& ch : upper) ch = static_cast<wchar_t>(towupper(ch));
+    ASSERT_TRUE(dropFiles(dialog, {upper, e}));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files added: 1 (1 already in the list)"))
+        << text(IDC_STATUS);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{a, b, c, e}));
+    const std::wstring output = parts.file(L"d.bin");
+    setOutputPath(output);
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!")) << text(IDC_STATUS);
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123456789abcd"));
+    closeAndExpectCleanExit();
 }
 
 TEST_F(Seamwright, FirstPartOnTheCommandLineLoadsItsSiblingsUpToTheGap) {
@@ -1238,6 +1286,42 @@ UniqueHandle holdOpen(const std::wstring& path, DWORD share) {
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
+// Another program holds the settings file beside the program, sharing nothing, as the window
+// closes: the options go to the per-user copy, the next start reads that copy, and once the file
+// beside the program is free again it takes the options that follow.
+TEST_F(Seamwright, OptionsSetWhileTheSettingsFileIsHeldSurviveARestart) {
+    wchar_t appData[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appData, MAX_PATH), 0u);
+    const std::wstring userFolder = std::wstring(appData) + L"\\Seamwright";
+    // The per-user copy is every copy's of this name in the prefix: none before, none after.
+    struct UserCopyRemoved {
+        std::wstring folder;
+        void remove() const {
+            DeleteFileW((folder + L"\\seamwright").c_str());
+            RemoveDirectoryW(folder.c_str());
+        }
+        ~UserCopyRemoved() { remove(); }
+    } userCopy{userFolder};
+    userCopy.remove();
+    writeSettings(defaultSettings);
+    start();
+    click(IDC_EXIT_WHEN_DONE);
+    {
+        UniqueHandle held = holdOpen(settingsPath(), 0);
+        ASSERT_NE(held, nullptr);
+        closeAndExpectCleanExit();
+    }
+    EXPECT_EQ(readFileBytes(settingsPath()), std::optional<std::string>(defaultSettings));
+    EXPECT_TRUE(fileExists(userFolder + L"\\seamwright"));
+    start();
+    EXPECT_TRUE(checked(IDC_EXIT_WHEN_DONE));
+    click(IDC_EXIT_WHEN_DONE);
+    closeAndExpectCleanExit();
+    start();
+    EXPECT_FALSE(checked(IDC_EXIT_WHEN_DONE));
+    closeAndExpectCleanExit();
+}
+
 // The earlier output is held, so the joined file cannot take its name: it stays beside it, the
 // status line says where until the user acts, and no part is deleted.
 TEST_F(Seamwright, AHeldOutputKeepsTheJoinedFileBesideIt) {
@@ -1262,6 +1346,138 @@ TEST_F(Seamwright, AHeldOutputKeepsTheJoinedFileBesideIt) {
     EXPECT_TRUE(fileExists(a) && fileExists(b));
     EXPECT_EQ(rowCount(), 2);
     held.reset();
+    closeAndExpectCleanExit();
+}
+
+// The joined file is written and flushed, and waits for its name while another program holds the
+// old file. The session's end, or Close answered Yes, keeps it beside the old file and says so
+// before the program goes; the parts stay.
+TEST_F(Seamwright, ACompleteOutputWaitingForItsNameIsKeptAtTheSessionsEndAndOnClosing) {
+    struct Case {
+        const char* name;
+        bool sessionEnd;
+    } cases[] = {{"the session's end", true}, {"Close, then Yes", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The name is tried for about two seconds. Should the tries run out before the close
+        // comes, the join ends on its own, the window closes without a question, and the case is
+        // made again.
+        bool made = false;
+        for (int round = 0; round < 5 && !made; ++round) {
+            const std::wstring a = part(L"k.001", "joined "), b = part(L"k.002", "bytes");
+            const std::wstring output = part(L"k.bin", "earlier");
+            const std::wstring kept = output + L".partial";
+            UniqueHandle held = holdOpen(output, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            ASSERT_NE(held, nullptr);
+            start(L"\"" + a + L"\"");
+            ASSERT_EQ(rowCount(), 2);
+            setOutputPath(output);
+            ASSERT_TRUE(joinOverwriting());
+            ASSERT_TRUE(waitUntil([&] { return readFileBytes(kept) == std::optional<std::string>("joined bytes"); }));
+            if (c.sessionEnd) {
+                // Windows sends it; the wait for the join is inside its handling.
+                ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
+            } else {
+                ASSERT_TRUE(PostMessageW(dialog, WM_CLOSE, 0, 0));
+                HWND question = nullptr;
+                ASSERT_TRUE(waitUntil([&] {
+                    for (HWND box : dialogsOf(process.processId, dialog)) {
+                        if (windowText(box) == L"Join operation is in progress!") question = box;
+                    }
+                    return question != nullptr || !IsWindow(dialog);
+                }));
+                if (!question) {
+                    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+                    held.reset();
+                    DeleteFileW(kept.c_str());
+                    continue;
+                }
+                ASSERT_TRUE(answerMessageBox(question, IDYES));
+            }
+            made = true;
+            HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(messageBoxText(said), L"k.bin could not be replaced! Joined file kept as k.bin.partial.");
+            if (c.sessionEnd) {
+                killProcess(process);  // as Windows may, once the session's end is handled
+            } else {
+                ASSERT_TRUE(answerMessageBox(said, IDOK));
+                EXPECT_TRUE(waitForWindowGone(dialog));
+                EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
+            }
+            EXPECT_EQ(readFileBytes(kept), std::optional<std::string>("joined bytes"));
+            EXPECT_EQ(readFileBytes(output), std::optional<std::string>("earlier"));
+            EXPECT_TRUE(fileExists(a) && fileExists(b));
+            held.reset();
+            DeleteFileW(kept.c_str());
+        }
+        EXPECT_TRUE(made);
+    }
+}
+
+// Options changed during a run are written at the session's end, as the process may be ended
+// before the window is destroyed.
+TEST_F(Seamwright, OptionsAreWrittenAtTheSessionsEnd) {
+    start();
+    click(IDC_DELETE_PARTS);
+    click(IDC_OPEN_FOLDER);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(dialog, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, defaultTimeoutMs, &result));
+    killProcess(process);
+    start();
+    EXPECT_TRUE(checked(IDC_DELETE_PARTS));
+    EXPECT_TRUE(checked(IDC_OPEN_FOLDER));
+    closeAndExpectCleanExit();
+}
+
+// Another program maps the first part into memory as the session ends during an append: the cut
+// back fails, the window says so before the program is ended, and the record beside the part
+// makes the next start cut it back before it appends, so that no part is in it twice.
+TEST_F(Seamwright, AFirstPartLeftLongerAtTheSessionsEndIsCutBackAtTheNextStart) {
+    std::string settings = defaultSettings;
+    settings[19] = 1;  // no pre-join tests: the pipe's size is unknown
+    settings[20] = 1;
+    writeSettings(settings);
+    const std::wstring first = part(L"m.001", "first"), middle = part(L"m.002", "-middle");
+    {
+        PipePart pipe;
+        ASSERT_TRUE(pipe.valid());
+        start(L"\"" + first + L"\" \"" + middle + L"\" \"" + pipe.path + L"\"");
+        ASSERT_EQ(rowCount(), 3);
+        click(IDC_APPEND);
+        ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle"); }))
+            << text(IDC_STATUS);
+        ASSERT_TRUE(pipe.send("-block"));
+        ASSERT_TRUE(waitUntil([&] { return readFileBytes(first) == std::optional<std::string>("first-middle-block"); }))
+            << text(IDC_STATUS);
+        // Shared for writing and reading, as the join holds the part open to write.
+        UniqueHandle viewer = holdOpen(first, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_NE(viewer, nullptr);
+        UniqueHandle mapping(CreateFileMappingW(viewer.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        ASSERT_NE(mapping, nullptr);
+        const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
+        // The read from the pipe is given up, the cut back refused while the part is mapped.
+        HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(messageBoxText(said), L"First file m.001 could not be cut back to 5 bytes!");
+        killProcess(process);
+        UnmapViewOfFile(view);
+    }
+    ASSERT_EQ(readFileBytes(first), std::optional<std::string>("first-middle-block"));
+    EXPECT_TRUE(fileExists(first + L".cutback"));
+    part(L"m.003", "-third");
+    start(L"\"" + first + L"\"");
+    ASSERT_EQ(rowCount(), 3);
+    // Written at the session's end: append is still on.
+    ASSERT_TRUE(checked(IDC_APPEND));
+    ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!", 15000)) << text(IDC_STATUS);
+    EXPECT_TRUE(waitForJoinEnd());
+    EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first-middle-third"));
+    EXPECT_FALSE(fileExists(first + L".cutback"));
     closeAndExpectCleanExit();
 }
 
@@ -1461,6 +1677,54 @@ TEST_F(SeamwrightChecksums, AMismatchLeavesAnEarlierOutputAsItWas) {
     const std::wstring ok = L"checksum ok";
     EXPECT_EQ(statusColumn(), (std::vector<std::wstring>{ok, ok, L"checksum bad", ok, ok}));
     closeAndExpectCleanExit();
+}
+
+// Every checksum file is read whatever the hash boxes show, an appended result is checked as a new
+// output would be, and a mismatch deletes no part.
+TEST_F(SeamwrightChecksums, ChecksumFilesAreReadWhateverTheHashBoxesShow) {
+    struct Case {
+        const char* name;
+        bool append;
+        std::function<std::string(const std::vector<std::string>& contents, const std::string& whole)> checksumFile;
+        std::wstring checksumName;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"an md5 of the parts, MD5 off, a damaged part", false,
+         [](const std::vector<std::string>& contents, const std::string&) {
+             std::string md5;
+             for (std::size_t i = 0; i < contents.size(); ++i) {
+                 md5 += md5Of(i == 1 ? contents[i] + "x" : contents[i]) + " *k.bin.00" + std::to_string(i + 1) + "\n";
+             }
+             return md5;
+         },
+         L"k.md5", L"Files joined, but k.bin.002 does not match its checksum!"},
+        {"an sfv of the joined file, appending", true,
+         [](const std::vector<std::string>&, const std::string& whole) { return "k.bin " + crcOf(whole + "x") + "\r\n"; },
+         L"k.sfv", L"k.bin does not match its checksum! First file restored."},
+        {"an md5 of the joined file, appending, MD5 off", true,
+         [](const std::vector<std::string>&, const std::string&) { return "MD5 (k.bin) = " + std::string(32, '0'); },
+         L"k.md5", L"k.bin does not match its checksum! First file restored."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> contents = fiveParts();
+        std::string whole;
+        for (const std::string& content : contents) whole += content;
+        part(c.checksumName, c.checksumFile(contents, whole));
+        startOnParts(L"k.bin", contents);
+        click(IDC_DELETE_PARTS);
+        if (c.append) click(IDC_APPEND);
+        joinAndExpect(c.statusLine);
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            EXPECT_EQ(readFileBytes(parts.file(L"k.bin.00" + std::to_wstring(i + 1))),
+                      std::optional<std::string>(contents[i]))
+                << i;
+        }
+        EXPECT_EQ(rowCount(), 5);
+        closeAndExpectCleanExit();
+        startAfresh();
+    }
 }
 
 TEST_F(SeamwrightChecksums, AnMd5ThatListsTheJoinedFile) {

@@ -1,6 +1,6 @@
 // seamwright installed where it cannot write (as under Program Files for a standard user): its
 // options live in the user's application data folder, and a settings file next to the program
-// (portable use) is read until a per-user one exists. Run by readonly_program_folders, which makes the folders
+// (portable use) is read until a per-user one written later exists. Run by readonly_program_folders, which makes the folders
 // read-only for everyone and names them in SEAMWRIGHT_READONLY_FOLDERS (a Unix path).
 #include "e2e_driver.h"
 #include "resource_ids.h"
@@ -20,6 +20,11 @@ std::string settingsWith(std::size_t offset) {
     std::string bytes("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 22);
     bytes[offset] = 1;
     return bytes;
+}
+// The options a written file carries: all but its last byte, the number of the write.
+std::optional<std::string> optionBytes(const std::optional<std::string>& file) {
+    if (!file || file->size() != 22) return std::nullopt;
+    return file->substr(0, 21);
 }
 constexpr std::size_t ExitWhenDoneByte = 11;
 constexpr std::size_t OpenOutputByte = 12;
@@ -97,7 +102,7 @@ TEST_F(ReadOnlyProgramFolder, OptionsSurviveInTheUsersFolder) {
     EXPECT_FALSE(checked(IDC_EXIT_WHEN_DONE));
     SendMessageW(controlById(dialog, IDC_EXIT_WHEN_DONE), BM_CLICK, 0, 0);
     closeAndExpectCleanExit();
-    EXPECT_EQ(readFileBytes(userFile), std::optional<std::string>(settingsWith(ExitWhenDoneByte)));
+    EXPECT_EQ(optionBytes(readFileBytes(userFile)), optionBytes(settingsWith(ExitWhenDoneByte)));
     EXPECT_FALSE(fileExists(folder + L"\\seamwright"));
 
     start(folder);
@@ -106,7 +111,7 @@ TEST_F(ReadOnlyProgramFolder, OptionsSurviveInTheUsersFolder) {
 }
 
 // A settings file next to the program is read while it is the only one; once the program's folder
-// refuses writing, the options go to the per-user file, and that file wins from the next start on.
+// refuses writing, the options go to the per-user file, which is then the later one and wins.
 TEST_F(ReadOnlyProgramFolder, AnOptionChangedAfterTheFolderBecameReadOnlySurvivesARestart) {
     const std::wstring folder = root + L"\\portable";
     ASSERT_TRUE(refusesNewFiles(folder));
@@ -121,14 +126,14 @@ TEST_F(ReadOnlyProgramFolder, AnOptionChangedAfterTheFolderBecameReadOnlySurvive
     EXPECT_EQ(readFileBytes(folder + L"\\seamwright"), beside);
     std::string both = settingsWith(OpenOutputByte);
     both[ExitWhenDoneByte] = 1;
-    EXPECT_EQ(readFileBytes(userFile), std::optional<std::string>(both));
+    EXPECT_EQ(optionBytes(readFileBytes(userFile)), optionBytes(both));
 
     start(folder);
     EXPECT_TRUE(checked(IDC_OPEN_OUTPUT));
     EXPECT_TRUE(checked(IDC_EXIT_WHEN_DONE));
     SendMessageW(controlById(dialog, IDC_OPEN_OUTPUT), BM_CLICK, 0, 0);
     closeAndExpectCleanExit();
-    EXPECT_EQ(readFileBytes(userFile), std::optional<std::string>(settingsWith(ExitWhenDoneByte)));
+    EXPECT_EQ(optionBytes(readFileBytes(userFile)), optionBytes(settingsWith(ExitWhenDoneByte)));
 
     start(folder);
     EXPECT_FALSE(checked(IDC_OPEN_OUTPUT));
