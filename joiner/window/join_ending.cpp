@@ -1,5 +1,7 @@
 #include "join_ending.h"
 
+#include "path_name.h"
+
 namespace {
 
 // Windows lets a program take 5 seconds over WM_ENDSESSION before it may end it ("Shutdown Changes

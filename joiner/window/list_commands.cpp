@@ -4,14 +4,6 @@
 
 namespace {
 
-const wchar_t* const TextBusy = L"Join operation is in progress!";
-
-bool refusedWhileJoining(ListWindow& window) {
-    if (!window.joinRunning()) return false;
-    window.showStatus(TextBusy, StatusRed, true);
-    return true;
-}
-
 // Exchanges two adjacent entries and their rows' states, so selection and focus travel with them.
 void exchangeRows(ListWindow& window, std::int32_t a, std::int32_t b) {
     swapEntries(window.parts, a, b);
@@ -27,6 +19,12 @@ void finishChange(ListWindow& window) {
 }
 
 }  // namespace
+
+bool refusedWhileJoining(ListWindow& window) {
+    if (!window.joinRunning()) return false;
+    window.showStatus(L"Join operation is in progress!", StatusRed, true);
+    return true;
+}
 
 void moveUp(ListWindow& window) {
     if (refusedWhileJoining(window)) return;

@@ -41,6 +41,8 @@ struct ListWindow {
     std::function<void()> clearOutputPath;
 };
 
+// Every command that would change the list or the options refuses while a join runs, in red.
+bool refusedWhileJoining(ListWindow& window);
 void moveUp(ListWindow& window);
 void moveDown(ListWindow& window);
 void sortList(ListWindow& window);

@@ -67,7 +67,7 @@ struct ProcessState {
     UINT toolInfoSize = 0;
 };
 
-// Constructed before the entry point, destroyed after it (win32_window_object.cpp).
+// The one window object and the process-wide values (win32_window_object.cpp).
 extern JoinerWindow joinerWindow;
 extern ProcessState processState;
 
@@ -118,7 +118,7 @@ void onTaskbarButtonCreated(JoinerWindow& window);
 void setTaskbarState(JoinerWindow& window, TaskbarState state);
 void setTaskbarValue(JoinerWindow& window, std::uint32_t permille);
 
-// Construction and destruction around the entry point (win32_window_object.cpp).
+// What wWinMain sets up before the main dialog and releases after its loop (win32_window_object.cpp).
 void startWindowProcess(JoinerWindow& window, ProcessState& process);
 void endWindowProcess(JoinerWindow& window, ProcessState& process);
 
@@ -150,7 +150,8 @@ void md5Toggled(JoinerWindow& window);
 void clearHashBoxes(JoinerWindow& window);
 void toggleMenuCheck(JoinerWindow& window, UINT item);
 void toggleAlwaysOnTop(JoinerWindow& window);
-void applyHashVisibility(JoinerWindow& window);
+// Hides the hash group when it shows and shows it when hidden (the menu command).
+void toggleHashGroup(JoinerWindow& window);
 // Shows or hides the hash group, growing or shrinking the window; nothing when it is so already.
 void showHashGroup(JoinerWindow& window, bool shown);
 void toggleSortKey(JoinerWindow& window);

@@ -10,6 +10,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     useIeeeDoubleArithmetic();
     JoinerWindow& window = joinerWindow;
     window.instance = instance;
+    startWindowProcess(window, processState);
     // The dialog template holds a list view and a progress bar; the window adds tooltips.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                                     ICC_TAB_CLASSES};
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     HWND dialog = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0);
     if (!dialog) {
         MessageBoxW(nullptr, L"Low memory?", L"Seamwright", MB_ICONERROR | MB_TOPMOST);
+        endWindowProcess(window, processState);
         return 0;
     }
     MSG message;
@@ -34,5 +36,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // was written, instead of destroying them under the worker; its exit code says it did not
     // end cleanly (the window said what the join leaves).
     if (window.join.joinRunning) TerminateProcess(GetCurrentProcess(), 1);
+    endWindowProcess(window, processState);
     return 0;
 }

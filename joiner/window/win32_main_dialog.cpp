@@ -171,7 +171,7 @@ INT_PTR onCommand(JoinerWindow& window, int id) {
         toggleAlwaysOnTop(window);
         return TRUE;
     case IDM_DISABLE_HASH:
-        applyHashVisibility(window);
+        toggleHashGroup(window);
         return TRUE;
     case IDM_SORT_LAST_NUMBER:
         toggleSortKey(window);

@@ -53,7 +53,7 @@ void show(JoinerWindow& window, int id, bool shown) {
     ShowWindow(GetDlgItem(window.hwnd, id), shown ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void moveDown(JoinerWindow& window, int id, int by) {
+void shiftControl(JoinerWindow& window, int id, int by) {
     HWND control = GetDlgItem(window.hwnd, id);
     RECT place{};
     GetWindowRect(control, &place);
@@ -124,9 +124,8 @@ void showOptions(JoinerWindow& window, const JoinOptions& o) {
 }
 
 bool refusedWhileJoining(JoinerWindow& window) {
-    if (!window.join.joinRunning) return false;
-    showStatus(window, L"Join operation is in progress!", RGB(255, 0, 0), true);
-    return true;
+    ListWindow list = listWindow(window);
+    return refusedWhileJoining(list);
 }
 
 void appendToggled(JoinerWindow& window) {
@@ -178,11 +177,11 @@ void showHashGroup(JoinerWindow& window, bool shown) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int groupHeight = windowScaleAt(window.dpi).hashGroupHeight;
     for (int id = IDC_STATUS; id <= IDC_OPEN_FOLDER; ++id) {
-        moveDown(window, id, shown ? groupHeight : -groupHeight);
+        shiftControl(window, id, shown ? groupHeight : -groupHeight);
     }
 }
 
-void applyHashVisibility(JoinerWindow& window) { showHashGroup(window, menuChecked(window, IDM_DISABLE_HASH)); }
+void toggleHashGroup(JoinerWindow& window) { showHashGroup(window, menuChecked(window, IDM_DISABLE_HASH)); }
 
 void toggleSortKey(JoinerWindow& window) {
     const bool byLastNumber = !menuChecked(window, IDM_SORT_LAST_NUMBER);

@@ -1,5 +1,5 @@
-// The window object's life: constructed before the entry point (COM, the taskbar message, the
-// common controls version), destroyed after it.
+// The window object, and what the process sets up around it and releases at its end: COM, the
+// taskbar message, the common controls version.
 #include "win32_joiner_window.h"
 
 #include <commctrl.h>
@@ -24,18 +24,10 @@ UINT probeToolInfoSize() {
     return packed >= CommonControls6 ? sizeof(TTTOOLINFOW) : TTTOOLINFOW_V2_SIZE;
 }
 
-// The static object's constructor and destructor bracket the entry point.
-struct WindowLifetime {
-    WindowLifetime() { startWindowProcess(joinerWindow, processState); }
-    ~WindowLifetime() { endWindowProcess(joinerWindow, processState); }
-};
-
 }  // namespace
 
-// Defined in this order so that both exist before the lifetime's constructor runs.
 JoinerWindow joinerWindow;
 ProcessState processState;
-static WindowLifetime windowLifetime;
 
 void startWindowProcess(JoinerWindow&, ProcessState& process) {
     const DWORD version = GetVersion();

@@ -1,5 +1,6 @@
 #include "checksum_files.h"
 
+#include "path_name.h"
 #include "utf8_text.h"
 
 #include <algorithm>
@@ -151,11 +152,6 @@ std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_
         if (usable) lines.push_back(parsed);
     }
     return lines;
-}
-
-std::wstring lastNameComponent(const std::wstring& name) {
-    const std::size_t separator = name.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? name : name.substr(separator + 1);
 }
 
 bool endsWithIgnoringCase(const std::wstring& name, const wchar_t* suffix, bool whole) {

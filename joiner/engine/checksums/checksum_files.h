@@ -35,9 +35,6 @@ struct ChecksumLine {
 // left out; a UTF-8 byte order mark at the start is skipped.
 std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_t* bytes, std::size_t size);
 
-// The file name a listed name stands for: what follows its last '\' or '/'; empty for a folder.
-// Taken from the decoded name: in the East Asian code pages 0x5C can be the second byte of a character.
-std::wstring lastNameComponent(const std::wstring& name);
 // Whether name ends in suffix (lowercase ASCII), or is it when whole, without regard to ASCII case.
 bool endsWithIgnoringCase(const std::wstring& name, const wchar_t* suffix, bool whole);
 

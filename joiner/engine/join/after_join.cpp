@@ -1,5 +1,7 @@
 #include "after_join.h"
 
+#include "path_name.h"
+
 namespace {
 
 const wchar_t* const TextFolderNotOpened = L"Output folder could not be opened!";

@@ -6,6 +6,7 @@
 #include "join_output.h"
 #include "join_repair.h"
 #include "join_repair_stage.h"
+#include "path_name.h"
 #include "prejoin_checks.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "join_output.h"
 
 #include "cut_back_record.h"
+#include "path_name.h"
 
 namespace {
 

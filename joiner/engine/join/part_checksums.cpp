@@ -1,5 +1,7 @@
 #include "part_checksums.h"
 
+#include "path_name.h"
+
 namespace {
 
 std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }

@@ -13,7 +13,8 @@ void appendNumber(std::wstring& list, std::uint32_t value) {
     list += std::to_wstring(static_cast<std::int32_t>(value));
 }
 
-bool endsWith001(const std::wstring& path) {
+// Stricter than discovery: the checks apply to name.001 only.
+bool endsWithDot001(const std::wstring& path) {
     return path.size() >= 5 && path.compare(path.size() - 4, 4, L".001") == 0;
 }
 
@@ -98,7 +99,7 @@ OddSizes oddSizes(const PartList& parts) {
 
 bool runPreJoinChecks(const PartList& parts, bool testMissing, bool testSizes, const JoinWindowOps& window) {
     const PartNode* first = parts.first;
-    if (!first || first->entry.ordinal != 1 || !endsWith001(first->entry.path)) return true;
+    if (!first || first->entry.ordinal != 1 || !endsWithDot001(first->entry.path)) return true;
 
     const std::uint32_t warnNo = BoxYesNo | BoxIconWarning | BoxDefaultButton2;
     if (testMissing) {

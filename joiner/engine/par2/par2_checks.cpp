@@ -1,6 +1,7 @@
 #include "par2_checks.h"
 
 #include "part_names.h"
+#include "path_name.h"
 
 #include <algorithm>
 #include <cstring>

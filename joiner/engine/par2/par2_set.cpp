@@ -2,6 +2,7 @@
 
 #include "hashes.h"
 #include "par2_collection.h"
+#include "path_name.h"
 
 #include <algorithm>
 #include <cstring>

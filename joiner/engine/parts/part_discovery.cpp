@@ -21,7 +21,8 @@ std::wstring withBackslash(const std::wstring& folder) {
 
 bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
-bool endsWith001(const std::wstring& path) {
+// No dot is needed before the digits: scan001 is a first part too.
+bool lastThreeAre001(const std::wstring& path) {
     return path.size() >= 3 && path.compare(path.size() - 3, 3, L"001") == 0;
 }
 
@@ -95,7 +96,7 @@ void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring
 
 bool autoLoadParts(Discovery& discovery, const std::wstring& givenPath, std::int32_t position) {
     const std::wstring path = discovery.ops.fullPath(givenPath);
-    if (!endsWith001(path)) {
+    if (!lastThreeAre001(path)) {
         addPartFile(discovery, position, path, SizeUnknown);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "checksum_files.h"
 
+#include "path_name.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -10,6 +10,7 @@
 
 #include "checksum_files.h"
 #include "fuzz_checks.h"
+#include "path_name.h"
 
 namespace {
 

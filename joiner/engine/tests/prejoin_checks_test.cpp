@@ -76,6 +76,8 @@ TEST(PreJoinChecks, QuestionsForTheExamples) {
         {"out of order is no repeat", L"D:\\d\\film.avi.001", {{1, 9}, {3, 9}, {2, 1}}, true, false,
          {{missing(2, L"2, 4"), L"Test Missing Parts", WarnNo, true}}},
         {"no .001 ending", L"D:\\d\\archive.part1.rar", {{1, 9}, {3, 9}, {5, 90}}, true, true, {}},
+        // Discovery loads scan001's siblings; the checks still want the dot.
+        {"001 without its dot", L"D:\\d\\scan001", {{1, 9}, {3, 9}, {5, 90}}, true, true, {}},
         {"first is not ordinal 1", L"D:\\d\\x.002", {{2, 9}, {5, 9}, {9, 90}}, true, true, {}},
         {"last smaller", L"D:\\d\\film.avi.001", {{1, 100}, {2, 100}, {3, 100}, {4, 40}}, true, true, {}},
         {"last not smaller", L"D:\\d\\film.avi.001", {{1, 100}, {2, 100}, {3, 100}, {4, 100}}, true, true,

@@ -151,6 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     useIeeeDoubleArithmetic();
     JoinerWindow& window = joinerWindow;
     window.instance = GetModuleHandleW(nullptr);
+    startWindowProcess(window, processState);
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     HWND dialog = CreateDialogParamW(window.instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc, 0);
@@ -192,5 +193,6 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("remove all %u entries: %.1f ms\n", FileCount, timedCommand(window, IDC_REMOVE_ALL));
     removeFolder(folder);
     // The window is not destroyed: that would write a settings file next to the benchmark.
+    endWindowProcess(window, processState);
     return 0;
 }
