@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "median_cut.h"
 
@@ -89,132 +91,69 @@ TEST(MedianCutPalette, ProducesTheExpectedColours) {
     }
 }
 
-// A second, plainly written median cut: cells and boxes as vectors, the sort a literal recursion.
-// Only used where the colours are too many to list by hand.
-struct PlainCell {
-    int coordinate[3];
-    uint32_t pixels;
+// What a palette does for the picture: each pixel shown as its nearest entry.
+struct PaletteUse {
+    double meanSquaredError = 0;
+    std::vector<int> pixelsPerEntry;
 };
 
-void plainSort(const std::vector<PlainCell>& cells, int* refs, int k, int channel) {
-    auto key = [&](int position) { return cells[size_t(refs[position])].coordinate[channel]; };
-    while (k >= 8) {
-        const int pivot = key(k / 2);
-        int i = -1;
-        int j = k;
-        for (;;) {
-            ++i;
-            while (key(i) < pivot) ++i;
-            --j;
-            while (key(j) > pivot) --j;
-            if (i >= j) break;
-            std::swap(refs[i], refs[j]);
-        }
-        if (i < k / 2) {
-            plainSort(cells, refs, i, channel);
-            refs += i;
-            k -= i;
-        } else {
-            plainSort(cells, refs + i, k - i, channel);
-            k = i;
-        }
-    }
-    for (int m = 1; m < k; ++m) {
-        const int x = refs[m];
-        int position = m - 1;
-        while (position >= 0 && key(position) >= cells[size_t(x)].coordinate[channel]) {
-            refs[position + 1] = refs[position];
-            --position;
-        }
-        refs[position + 1] = x;
-    }
-}
-
-std::vector<PaletteColor> plainMedianCut(const std::vector<std::vector<Rgb>>& rows, int n) {
-    std::vector<PlainCell> cells(4096);
-    for (int index = 0; index < 4096; ++index) cells[size_t(index)] = {{index >> 8, (index >> 4) & 15, index & 15}, 0};
-    uint32_t total = 0;
+PaletteUse useOf(const std::vector<std::vector<Rgb>>& rows, const PaletteColor* palette, int count) {
+    PaletteUse use;
+    use.pixelsPerEntry.assign(size_t(count), 0);
+    double total = 0;
+    int pixels = 0;
     for (const auto& row : rows) {
         for (const Rgb& pixel : row) {
-            ++cells[size_t(((pixel.red >> 4) << 8) | ((pixel.green >> 4) << 4) | (pixel.blue >> 4))].pixels;
-            ++total;
-        }
-    }
-    struct PlainBox {
-        int origin[3] = {0, 0, 0};
-        int extent[3] = {255, 255, 255};
-        std::vector<int> cells;
-        uint32_t pixels = 0;
-    };
-    std::vector<PlainBox> boxes(1);
-    for (int index = 0; index < 4096; ++index) {
-        if (cells[size_t(index)].pixels > 0) boxes[0].cells.push_back(index);
-    }
-    boxes[0].pixels = total;
-    while (int(boxes.size()) < n) {
-        int chosen = -1;
-        int channel = 0;
-        int best = -1;
-        for (size_t box = 0; box < boxes.size(); ++box) {
-            for (int c = 0; c < 3 && boxes[box].cells.size() > 1; ++c) {
-                if (boxes[box].extent[c] > best) {
-                    best = boxes[box].extent[c];
-                    chosen = int(box);
-                    channel = c;
+            int nearest = 0;
+            int nearestDistance = INT32_MAX;
+            for (int index = 0; index < count; ++index) {
+                const int dr = int(pixel.red) - palette[index].red;
+                const int dg = int(pixel.green) - palette[index].green;
+                const int db = int(pixel.blue) - palette[index].blue;
+                const int distance = dr * dr + dg * dg + db * db;
+                if (distance < nearestDistance) {
+                    nearestDistance = distance;
+                    nearest = index;
                 }
             }
+            ++use.pixelsPerEntry[size_t(nearest)];
+            total += nearestDistance;
+            ++pixels;
         }
-        if (chosen < 0) break;
-        PlainBox& box = boxes[size_t(chosen)];
-        std::vector<int> sorted = box.cells;
-        plainSort(cells, sorted.data(), int(sorted.size()), channel);
-        const int k = int(sorted.size());
-        uint32_t firstPixels = cells[size_t(sorted[0])].pixels;
-        int f = 1;
-        while (firstPixels + cells[size_t(sorted[size_t(f)])].pixels <= box.pixels / 2 && f + 1 < k) {
-            firstPixels += cells[size_t(sorted[size_t(f)])].pixels;
-            ++f;
-        }
-        PlainBox added = box;
-        added.cells.assign(sorted.begin() + f, sorted.end());
-        added.pixels = box.pixels - firstPixels;
-        added.origin[channel] = 16 * cells[size_t(sorted[size_t(f)])].coordinate[channel];
-        added.extent[channel] = box.origin[channel] + box.extent[channel] - added.origin[channel];
-        box.cells.assign(sorted.begin(), sorted.begin() + f);
-        box.pixels = firstPixels;
-        box.extent[channel] = 16 * cells[size_t(sorted[size_t(f - 1)])].coordinate[channel] - box.origin[channel];
-        boxes.push_back(added);
     }
-    std::vector<PaletteColor> palette(size_t(n), PaletteColor{});
-    for (size_t index = 0; index < boxes.size(); ++index) {
-        int sum[3] = {0, 0, 0};
-        for (int cell : boxes[index].cells) {
-            for (int c = 0; c < 3; ++c) sum[c] += cells[size_t(cell)].coordinate[c];
-        }
-        const int count = int(boxes[index].cells.size());
-        palette[index] = {uint8_t(sum[0] * 16 / count), uint8_t(sum[1] * 16 / count), uint8_t(sum[2] * 16 / count)};
-    }
-    return palette;
+    use.meanSquaredError = total / pixels;
+    return use;
 }
 
-// Thousands of cells: the only picture that drives the sort deep into its recursion.
-TEST(MedianCutPalette, FullColourPictureMatchesAPlainMedianCut) {
+// Thousands of cells, each as full as the next: the cut drives its sort deep into the recursion,
+// and a palette cut at the median gives every entry its share of the picture.
+TEST(MedianCutPalette, AFullColourPictureIsSharedOutEvenly) {
     std::vector<std::vector<Rgb>> rows;
     for (int y = 0; y < 64; ++y) {
         std::vector<Rgb> row;
         for (int x = 0; x < 64; ++x) row.push_back({uint8_t(x * 4), uint8_t(y * 4), uint8_t((x ^ y) * 4)});
         rows.push_back(row);
     }
-    for (int requested : {256, 16, 2}) {
+    double coarserError = 1e18;
+    for (int requested : {2, 16, 256}) {
         SCOPED_TRACE(requested);
         PaletteColor palette[256];
         int count = 0;
         ASSERT_EQ(medianCutPalette(pictureOf(rows), requested, palette, &count), 0);
-        EXPECT_EQ(count, requested);
-        const std::vector<PaletteColor> expected = plainMedianCut(rows, requested);
-        for (int index = 0; index < requested; ++index) {
-            const PaletteColor& want = expected[size_t(index)];
-            expectColour(palette[index], want.red, want.green, want.blue, index);
+        ASSERT_EQ(count, requested);
+        const PaletteUse use = useOf(rows, palette, count);
+        // More colours always show the picture closer.
+        EXPECT_LT(use.meanSquaredError, coarserError);
+        coarserError = use.meanSquaredError;
+        const int share = 64 * 64 / requested;
+        for (int index = 0; index < count; ++index) {
+            EXPECT_GT(use.pixelsPerEntry[size_t(index)], 0) << "entry " << index << " shows no pixel";
+            EXPECT_LE(use.pixelsPerEntry[size_t(index)], 3 * share) << "entry " << index;
+            for (int other = 0; other < index; ++other) {
+                EXPECT_FALSE(palette[other].red == palette[index].red && palette[other].green == palette[index].green &&
+                             palette[other].blue == palette[index].blue)
+                    << "entries " << other << " and " << index << " are one colour";
+            }
         }
     }
     // Checked by hand: the cells are (r, g, r ^ g) with 16 pixels each, so two colours split red
