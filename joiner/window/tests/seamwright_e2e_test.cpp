@@ -518,7 +518,9 @@ TEST_F(Seamwright, ListCommandsAppendModeAndDeletingParts) {
     ASSERT_TRUE(sendCommand(dialog, IDM_RECYCLE_BIN));
     click(IDC_DELETE_PARTS);
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
-    EXPECT_TRUE(waitUntil([&] { return !fileExists(c); }));
+    // The button reads "Join" until the posted press is handled: the deleted last part is the state
+    // to wait for, with time for an append's flushes on a busy disk.
+    EXPECT_TRUE(waitUntil([&] { return !fileExists(c); }, 30000));
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_EQ(readFileBytes(a), std::optional<std::string>("headmidlen"));
     EXPECT_FALSE(fileExists(b));
