@@ -53,9 +53,7 @@ FileHandle openFileSharedForReading(const std::wstring& path) { return openPath(
 
 FileHandle openFileForReadWrite(const std::wstring& path) { return openPath(path, O_RDWR); }
 
-FileHandle createFileAlways(const std::wstring& path) {
-    return openPath(path, O_WRONLY | O_CREAT | O_TRUNC);
-}
+FileHandle createFileAlways(const std::wstring& path) { return openPath(path, O_WRONLY | O_CREAT | O_TRUNC); }
 
 FileHandle createFileNew(const std::wstring& path) { return openPath(path, O_WRONLY | O_CREAT | O_EXCL); }
 
@@ -155,16 +153,15 @@ bool fileStampOf(FileHandle file, FileStamp& stamp) {
     return true;
 }
 
-bool deleteFileAt(const std::wstring& path) {
-    return !path.empty() && ::unlink(utf8FromWide(path).c_str()) == 0;
-}
+bool deleteFileAt(const std::wstring& path) { return !path.empty() && ::unlink(utf8FromWide(path).c_str()) == 0; }
 
 bool renameFileReplacing(const std::wstring& from, const std::wstring& to) {
     if (from.empty() || to.empty()) return false;
     if (::rename(utf8FromWide(from).c_str(), utf8FromWide(to).c_str()) != 0) return false;
     // The new name is on the disk only once the folder is.
     const std::size_t slash = to.find_last_of(L'/');
-    const std::string folder = slash == std::wstring::npos ? "." : utf8FromWide(slash == 0 ? L"/" : to.substr(0, slash));
+    const std::string folder =
+        slash == std::wstring::npos ? "." : utf8FromWide(slash == 0 ? L"/" : to.substr(0, slash));
     const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor >= 0) {
         ::fsync(descriptor);

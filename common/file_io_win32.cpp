@@ -24,8 +24,8 @@ FileHandle openFileSharedForReading(const std::wstring& path) {
 }
 
 FileHandle openFileForReadWrite(const std::wstring& path) {
-    return fromHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return fromHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FileHandle createFileAlways(const std::wstring& path) {
@@ -34,8 +34,8 @@ FileHandle createFileAlways(const std::wstring& path) {
 }
 
 FileHandle createFileNew(const std::wstring& path) {
-    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return fromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // FlushFileBuffers needs write access. A handle of its own, not a duplicate: a duplicate shares the
@@ -99,8 +99,8 @@ bool pathExists(const std::wstring& path) {
 
 bool fileIdentityOf(const std::wstring& path, FileIdentity& identity) {
     // No access rights asked: this open neither conflicts with nor blocks the join's own opens.
-    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     BOOL ok = GetFileInformationByHandle(file, &info);

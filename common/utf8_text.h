@@ -47,8 +47,11 @@ inline std::string utf8FromWide(const std::wstring& path) {
 inline bool isUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const std::uint8_t lead = static_cast<std::uint8_t>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                                        : lead >= 0xF0 && lead <= 0xF4 ? 3 : -1;
+        const int extra = lead < 0x80                    ? 0
+                          : lead >= 0xC2 && lead <= 0xDF ? 1
+                          : lead >= 0xE0 && lead <= 0xEF ? 2
+                          : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                         : -1;
         if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) return false;
         std::uint32_t c = extra == 0 ? lead : lead & (0x3Fu >> extra);
         for (int k = 1; k <= extra; ++k) {

@@ -47,6 +47,4 @@ BOOL adjustWindowRectForDpi(RECT* rect, DWORD style, BOOL menu, DWORD extendedSt
     return AdjustWindowRectEx(rect, style, menu, extendedStyle);
 }
 
-int scaledForWindow(HWND window, int length) {
-    return static_cast<int>(scaledForDpi(length, windowDpi(window)));
-}
+int scaledForWindow(HWND window, int length) { return static_cast<int>(scaledForDpi(length, windowDpi(window))); }

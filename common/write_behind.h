@@ -25,10 +25,10 @@ struct WriteBehind {
     WorkerThread* thread = nullptr;
     FileHandle handle = InvalidFile;
     // Under the lock.
-    std::uint64_t toFlush = 0;    // written so far, as the writer last told the helper
-    std::uint64_t flushed = 0;    // on the disk, as far as the helper's last flush took it
+    std::uint64_t toFlush = 0;  // written so far, as the writer last told the helper
+    std::uint64_t flushed = 0;  // on the disk, as far as the helper's last flush took it
     bool ending = false;
-    bool failed = false;          // a flush of the helper failed: the file is not known to be on the disk
+    bool failed = false;  // a flush of the helper failed: the file is not known to be on the disk
 };
 
 // For a file just created under path, written from its start through another handle.

@@ -14,32 +14,28 @@ void moveHighlight(BoxState& state, int32_t focusedControl, const BoxWindowOps& 
 
 BoxAction actionOf(BoxState& state, const BoxEvent& event, const BoxWindowOps& window) {
     switch (event.kind) {
-        case BoxEventKind::ButtonClick:
-            state.result = event.button;
-            return BoxAction::End;
-        case BoxEventKind::CloseRequest:
-        case BoxEventKind::EscapeCommand:
-            return BoxAction::End;
-        case BoxEventKind::TimerTick:
-            if (!state.timerActive) return BoxAction::None;  // a tick queued before the timer stopped
-            // Saturating, so the most negative countdown ends at the first tick like any other.
-            if (state.remainingSeconds > std::numeric_limits<int32_t>::min()) --state.remainingSeconds;
-            if (state.countdownButton != 0)
-                window.setButtonLabel(state.countdownButton, countdownLabel(state.countdownTemplate, state.remainingSeconds));
-            if (state.remainingSeconds > 0) return BoxAction::None;
-            state.result = state.defaultButton;
-            return BoxAction::End;
-        case BoxEventKind::EnterCommand:
-            if (state.highlightedButton <= 0) return BoxAction::None;
-            state.result = state.highlightedButton;
-            return BoxAction::End;
-        case BoxEventKind::SpaceCommand:
-        case BoxEventKind::LeftButtonUp:
-        case BoxEventKind::RightButtonDown:
-        case BoxEventKind::KeyDown:
-            return BoxAction::Activity;
-        case BoxEventKind::Other:
-            break;
+    case BoxEventKind::ButtonClick: state.result = event.button; return BoxAction::End;
+    case BoxEventKind::CloseRequest:
+    case BoxEventKind::EscapeCommand: return BoxAction::End;
+    case BoxEventKind::TimerTick:
+        if (!state.timerActive) return BoxAction::None;  // a tick queued before the timer stopped
+        // Saturating, so the most negative countdown ends at the first tick like any other.
+        if (state.remainingSeconds > std::numeric_limits<int32_t>::min()) --state.remainingSeconds;
+        if (state.countdownButton != 0)
+            window.setButtonLabel(state.countdownButton,
+                                  countdownLabel(state.countdownTemplate, state.remainingSeconds));
+        if (state.remainingSeconds > 0) return BoxAction::None;
+        state.result = state.defaultButton;
+        return BoxAction::End;
+    case BoxEventKind::EnterCommand:
+        if (state.highlightedButton <= 0) return BoxAction::None;
+        state.result = state.highlightedButton;
+        return BoxAction::End;
+    case BoxEventKind::SpaceCommand:
+    case BoxEventKind::LeftButtonUp:
+    case BoxEventKind::RightButtonDown:
+    case BoxEventKind::KeyDown: return BoxAction::Activity;
+    case BoxEventKind::Other: break;
     }
     return BoxAction::None;
 }
@@ -98,7 +94,8 @@ int32_t boxExitCode(const BoxState& state, const BoxSettings& settings) {
 }
 
 std::string windowFailureReport(uint32_t errorCode, std::string_view reason) {
-    while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ' || reason.back() == '\t'))
+    while (!reason.empty() &&
+           (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ' || reason.back() == '\t'))
         reason.remove_suffix(1);
     std::string report = "promptel: the box's window could not be created";
     if (!reason.empty()) report += std::string(": ") + std::string(reason);

@@ -20,16 +20,16 @@ inline constexpr int32_t exitCodeNoBox = 255;
 inline constexpr int32_t exitCodeNoWindow = 255;
 
 enum class BoxEventKind {
-    Other,          // anything the loop does not react to (mouse moves, system keys, paint)
-    ButtonClick,    // a button reported a click; `button` says which
-    CloseRequest,   // close button, Alt+F4, system menu
-    TimerTick,      // the one-second countdown timer
+    Other,         // anything the loop does not react to (mouse moves, system keys, paint)
+    ButtonClick,   // a button reported a click; `button` says which
+    CloseRequest,  // close button, Alt+F4, system menu
+    TimerTick,     // the one-second countdown timer
     EnterCommand,
     EscapeCommand,
     SpaceCommand,
-    LeftButtonUp,   // a left-button release that completed no click
+    LeftButtonUp,  // a left-button release that completed no click
     RightButtonDown,
-    KeyDown,        // a key press that no command took (Tab included)
+    KeyDown,  // a key press that no command took (Tab included)
 };
 
 struct BoxEvent {

@@ -10,9 +10,7 @@ constexpr std::string_view usageText =
     "Syntax: Promptel \"title\" \"text\" \"button1;button2..\" [options]";
 
 // Option names are ASCII, so any code page's upper-casing classifies them the same way.
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,8 +73,13 @@ int32_t parseOptionValue(std::string_view value) {
     bool negative = false;
     if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
     uint32_t base = 10;
-    if (i < value.size() && value[i] == '$') { base = 16; ++i; }
-    else if (i < value.size() && value[i] == '%') { base = 2; ++i; }
+    if (i < value.size() && value[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i < value.size() && value[i] == '%') {
+        base = 2;
+        ++i;
+    }
     // Unsigned arithmetic wraps where a signed 64-bit accumulation would overflow;
     // the low 32 bits come out the same.
     uint64_t total = 0;
@@ -98,10 +101,10 @@ BoxSettings parseBoxCommandLine(const std::vector<std::string>& parameters) {
         }
         ++settings.positionalCount;
         switch (settings.positionalCount) {
-            case 1: settings.title = parameter; break;
-            case 2: settings.text = parameter; break;
-            case 3: settings.buttons = parameter; break;
-            default: settings.message = "Invalid argument: " + parameter; break;
+        case 1: settings.title = parameter; break;
+        case 2: settings.text = parameter; break;
+        case 3: settings.buttons = parameter; break;
+        default: settings.message = "Invalid argument: " + parameter; break;
         }
     }
     if (settings.positionalCount == 0) {
@@ -134,9 +137,7 @@ std::vector<std::string> splitAt(std::string_view text, char separator) {
     return pieces;
 }
 
-std::vector<std::string> splitButtonLabels(std::string_view buttons) {
-    return splitAt(buttons, ';');
-}
+std::vector<std::string> splitButtonLabels(std::string_view buttons) { return splitAt(buttons, ';'); }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;

@@ -10,16 +10,16 @@
 struct BoxSettings {
     std::string title;
     std::string text;
-    std::string buttons;            // labels separated by ';'
+    std::string buttons;  // labels separated by ';'
     int32_t defaultButton = 1;
-    int32_t buttonWidth = 0;        // 0: ten times the font size
-    int32_t windowWidth = 0;        // client width asked for; only ever widened
+    int32_t buttonWidth = 0;  // 0: ten times the font size
+    int32_t windowWidth = 0;  // client width asked for; only ever widened
     int32_t fontSize = 9;
     int32_t minTextLines = 0;
-    int32_t backgroundColour = 0;   // red in the low byte; 0: no colour
-    int32_t timeoutSeconds = 0;     // 0: no countdown
+    int32_t backgroundColour = 0;  // red in the low byte; 0: no colour
+    int32_t timeoutSeconds = 0;    // 0: no countdown
     bool centredText = true;
-    std::string message;            // usage or complaint shown instead of the caller's content
+    std::string message;  // usage or complaint shown instead of the caller's content
     int32_t positionalCount = 0;
 };
 

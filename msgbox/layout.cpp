@@ -6,9 +6,7 @@
 namespace {
 
 // Quantities are 32-bit; hostile option values wrap as 32-bit arithmetic would, without overflow.
-int32_t low32(int64_t value) {
-    return static_cast<int32_t>(value);
-}
+int32_t low32(int64_t value) { return static_cast<int32_t>(value); }
 
 int64_t ceilDivide(int64_t numerator, int64_t denominator) {
     return numerator <= 0 ? 0 : (numerator + denominator - 1) / denominator;
@@ -20,7 +18,7 @@ int64_t rowsOfLine(int64_t width, int64_t textWidth, int64_t waste) {
     if (width <= textWidth) return 1;
     const int64_t step = textWidth - waste;
     if (step <= 0) return 1;
-    const int64_t beforeWaste = 1 + ceilDivide(width - textWidth, step);  // r <= 0 right after "-= TW"
+    const int64_t beforeWaste = 1 + ceilDivide(width - textWidth, step);       // r <= 0 right after "-= TW"
     const int64_t afterWaste = std::max<int64_t>(1, ceilDivide(width, step));  // r <= 0 after "+= 2F"
     return std::min(beforeWaste, afterWaste);
 }
@@ -42,7 +40,6 @@ int32_t keepInside(int32_t start, int32_t size, int32_t low, int32_t high) {
 
 }  // namespace
 
-
 BoxLayout computeBoxLayout(const BoxSettings& settings, int32_t dpi) {
     const int64_t f = settings.fontSize;
     const auto scaled = [dpi](int64_t length) { return scaledForDpi(length, dpi); };
@@ -52,13 +49,13 @@ BoxLayout computeBoxLayout(const BoxSettings& settings, int32_t dpi) {
     layout.buttonHeight = low32(scaled(3 * f));
     layout.buttonWidth = low32(scaled(settings.buttonWidth != 0 ? int64_t{settings.buttonWidth} : 10 * f));
     layout.buttonGap = low32(scaled(baseButtonGap));
-    layout.buttonCount = static_cast<int32_t>(std::min<size_t>(splitButtonLabels(settings.buttons).size(),
-                                                               std::numeric_limits<int32_t>::max()));
-    layout.buttonRowWidth = low32(int64_t{layout.buttonCount} * (int64_t{layout.buttonWidth} + layout.buttonGap) -
-                                  layout.buttonGap);
-    layout.clientWidth = std::max({low32(scaled(settings.windowWidth)),
-                                   low32(int64_t{layout.buttonRowWidth} + 2 * int64_t{layout.margin}),
-                                   low32(scaled(20 * f))});
+    layout.buttonCount = static_cast<int32_t>(
+        std::min<size_t>(splitButtonLabels(settings.buttons).size(), std::numeric_limits<int32_t>::max()));
+    layout.buttonRowWidth =
+        low32(int64_t{layout.buttonCount} * (int64_t{layout.buttonWidth} + layout.buttonGap) - layout.buttonGap);
+    layout.clientWidth =
+        std::max({low32(scaled(settings.windowWidth)),
+                  low32(int64_t{layout.buttonRowWidth} + 2 * int64_t{layout.margin}), low32(scaled(20 * f))});
     layout.textWidth = low32(int64_t{layout.clientWidth} - 2 * int64_t{layout.margin});
     layout.firstButtonX = low32((int64_t{layout.clientWidth} - layout.buttonRowWidth) / 2);
     layout.firstTextHeight = low32(scaled(4 * f));
@@ -71,9 +68,7 @@ int32_t buttonLeft(const BoxLayout& layout, int32_t button) {
     return low32(layout.firstButtonX + (int64_t{button} - 1) * (int64_t{layout.buttonWidth} + layout.buttonGap));
 }
 
-std::vector<std::string> splitTextLines(std::string_view text) {
-    return splitAt(text, '\r');
-}
+std::vector<std::string> splitTextLines(std::string_view text) { return splitAt(text, '\r'); }
 
 std::string shownText(std::string_view line) {
     std::string shown;
@@ -136,7 +131,7 @@ TextArea limitTextArea(const BoxLayout& layout, const TextArea& area, int32_t fr
     if (excess <= 0) return area;
     int64_t textHeight = std::max<int64_t>(0, int64_t{area.textHeight} - excess);
     if (area.lineHeight > 0) textHeight -= textHeight % area.lineHeight;  // no row shown cut in half
-    if (textHeight >= area.textHeight) return area;  // never taller than measured
+    if (textHeight >= area.textHeight) return area;                       // never taller than measured
     return withTextHeight(layout, area, low32(textHeight));
 }
 
@@ -151,6 +146,4 @@ BoxPlacement placeMeasuredBox(const BoxLayout& layout, const TextArea& area, con
     return placement;
 }
 
-int32_t shiftedTop(int32_t top, int32_t growth) {
-    return low32(int64_t{top} - growth / 2);
-}
+int32_t shiftedTop(int32_t top, int32_t growth) { return low32(int64_t{top} - growth / 2); }

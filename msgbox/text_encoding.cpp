@@ -46,10 +46,22 @@ std::u16string utf16FromUtf8(std::string_view text) {
         const uint32_t first = static_cast<uint8_t>(text[i]);
         size_t length = 0;
         uint32_t codePoint = 0, smallest = 0;
-        if (first < 0x80) { length = 1; codePoint = first; }
-        else if (first >= 0xC2 && first <= 0xDF) { length = 2; codePoint = first & 0x1F; smallest = 0x80; }
-        else if (first >= 0xE0 && first <= 0xEF) { length = 3; codePoint = first & 0x0F; smallest = 0x800; }
-        else if (first >= 0xF0 && first <= 0xF4) { length = 4; codePoint = first & 0x07; smallest = 0x10000; }
+        if (first < 0x80) {
+            length = 1;
+            codePoint = first;
+        } else if (first >= 0xC2 && first <= 0xDF) {
+            length = 2;
+            codePoint = first & 0x1F;
+            smallest = 0x80;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            length = 3;
+            codePoint = first & 0x0F;
+            smallest = 0x800;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            length = 4;
+            codePoint = first & 0x07;
+            smallest = 0x10000;
+        }
         bool valid = length != 0 && length <= text.size() - i;
         for (size_t k = 1; valid && k < length; ++k) {
             const uint32_t next = static_cast<uint8_t>(text[i + k]);

@@ -35,7 +35,7 @@ static_assert(pushButtonStyle == (BS_PUSHBUTTON | WS_CHILD | WS_VISIBLE | WS_GRO
 struct BoxWindow {
     BoxSettings settings;
     BoxLayout layout;
-    int dpi = baseDpi;          // the layout's and the font's
+    int dpi = baseDpi;  // the layout's and the font's
     BoxState state;
     HWND owner = nullptr;
     std::atomic<HWND> window{nullptr};
@@ -45,10 +45,10 @@ struct BoxWindow {
     HBRUSH background = nullptr;
     HACCEL accelerators = nullptr;
     HWND rememberedFocus = nullptr;
-    ScreenRect workArea;        // of the monitor the box is on
-    BoxEvent event;             // what the current turn's dispatch produced
+    ScreenRect workArea;  // of the monitor the box is on
+    BoxEvent event;       // what the current turn's dispatch produced
     bool eventSeen = false;
-    bool dispatching = false;   // a message of the loop is being translated or dispatched
+    bool dispatching = false;  // a message of the loop is being translated or dispatched
     bool tornDown = false;
 };
 
@@ -185,16 +185,17 @@ LRESULT onCommand(WPARAM wParam, LPARAM lParam) {
     if (lParam != 0) {
         if (HIWORD(wParam) != BN_CLICKED) return 0;
         for (size_t k = 0; k < box.buttons.size(); ++k)
-            if (box.buttons[k] == reinterpret_cast<HWND>(lParam)) recordEvent(BoxEventKind::ButtonClick, static_cast<int32_t>(k + 1));
+            if (box.buttons[k] == reinterpret_cast<HWND>(lParam))
+                recordEvent(BoxEventKind::ButtonClick, static_cast<int32_t>(k + 1));
         return 0;
     }
     switch (LOWORD(wParam)) {
-        case commandTabNext: moveTabFocus(false); break;
-        case commandTabPrevious: moveTabFocus(true); break;
-        case commandEnter: recordEvent(BoxEventKind::EnterCommand); break;
-        case commandEscape: recordEvent(BoxEventKind::EscapeCommand); break;
-        case commandSpace: recordEvent(BoxEventKind::SpaceCommand); break;
-        default: break;
+    case commandTabNext: moveTabFocus(false); break;
+    case commandTabPrevious: moveTabFocus(true); break;
+    case commandEnter: recordEvent(BoxEventKind::EnterCommand); break;
+    case commandEscape: recordEvent(BoxEventKind::EscapeCommand); break;
+    case commandSpace: recordEvent(BoxEventKind::SpaceCommand); break;
+    default: break;
     }
     return 0;
 }
@@ -222,30 +223,25 @@ LRESULT onEraseBackground(HWND window, HDC dc) {
 
 LRESULT CALLBACK boxProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-            return onCommand(wParam, lParam);
-        case WM_CLOSE:
-            recordEvent(BoxEventKind::CloseRequest);  // the loop ends and tears the box down
-            return 0;
-        case WM_TIMER:
-            if (wParam == countdownTimerId) recordEvent(BoxEventKind::TimerTick);
-            return 0;
-        case WM_ACTIVATE:
-            return onActivate(window, message, wParam, lParam);
-        case WM_ERASEBKGND:
-            if (box.background) return onEraseBackground(window, reinterpret_cast<HDC>(wParam));
-            break;
-        case WM_CTLCOLORSTATIC:
-            if (box.background && reinterpret_cast<HWND>(lParam) == box.text) {
-                SetBkColor(reinterpret_cast<HDC>(wParam), static_cast<COLORREF>(box.settings.backgroundColour));
-                return reinterpret_cast<LRESULT>(box.background);
-            }
-            break;
-        case tearDownMessage:
-            tearDownBox();
-            return 0;
-        default:
-            break;
+    case WM_COMMAND: return onCommand(wParam, lParam);
+    case WM_CLOSE:
+        recordEvent(BoxEventKind::CloseRequest);  // the loop ends and tears the box down
+        return 0;
+    case WM_TIMER:
+        if (wParam == countdownTimerId) recordEvent(BoxEventKind::TimerTick);
+        return 0;
+    case WM_ACTIVATE: return onActivate(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        if (box.background) return onEraseBackground(window, reinterpret_cast<HDC>(wParam));
+        break;
+    case WM_CTLCOLORSTATIC:
+        if (box.background && reinterpret_cast<HWND>(lParam) == box.text) {
+            SetBkColor(reinterpret_cast<HDC>(wParam), static_cast<COLORREF>(box.settings.backgroundColour));
+            return reinterpret_cast<LRESULT>(box.background);
+        }
+        break;
+    case tearDownMessage: tearDownBox(); return 0;
+    default: break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -261,8 +257,7 @@ WindowPlace firstPlace() {
     RECT ownerRect{};
     if (IsIconic(box.owner) || !IsWindowVisible(box.owner) || !GetWindowRect(box.owner, &ownerRect))
         place = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    else
-        place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
+    else place = centreOnOwner(width, height, ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom);
     box.workArea = workAreaAt(place);
     return keepInWorkArea(place, box.workArea);
 }
@@ -337,8 +332,9 @@ TextArea fitTextArea() {
     const WindowPlace first{outer.left, outer.top, static_cast<int32_t>(int64_t{outer.right} - outer.left),
                             static_cast<int32_t>(int64_t{outer.bottom} - outer.top)};
     const int32_t frameHeight = static_cast<int32_t>(int64_t{first.height} - client.bottom);
-    const BoxPlacement placement = placeMeasuredBox(
-        box.layout, sizeTextArea(box.layout, box.settings, measureTextLines(box.text)), first, frameHeight, box.workArea);
+    const BoxPlacement placement =
+        placeMeasuredBox(box.layout, sizeTextArea(box.layout, box.settings, measureTextLines(box.text)), first,
+                         frameHeight, box.workArea);
     MoveWindow(box.text, box.layout.margin, box.layout.margin, box.layout.textWidth, placement.area.textHeight, TRUE);
     SetWindowPos(window, nullptr, placement.window.x, placement.window.y, placement.window.width,
                  placement.window.height, SWP_NOACTIVATE | SWP_NOZORDER);
@@ -357,10 +353,8 @@ void createButtons(HINSTANCE instance, int32_t top) {
 
 HACCEL createBoxAccelerators() {
     ACCEL table[] = {
-        {FVIRTKEY | FNOINVERT, VK_TAB, commandTabNext},
-        {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, commandTabPrevious},
-        {FVIRTKEY | FNOINVERT, VK_RETURN, commandEnter},
-        {FVIRTKEY | FNOINVERT, VK_ESCAPE, commandEscape},
+        {FVIRTKEY | FNOINVERT, VK_TAB, commandTabNext},  {FVIRTKEY | FNOINVERT | FSHIFT, VK_TAB, commandTabPrevious},
+        {FVIRTKEY | FNOINVERT, VK_RETURN, commandEnter}, {FVIRTKEY | FNOINVERT, VK_ESCAPE, commandEscape},
         {FVIRTKEY | FNOINVERT, VK_SPACE, commandSpace},
     };
     return CreateAcceleratorTableW(table, static_cast<int>(sizeof table / sizeof table[0]));
@@ -368,10 +362,10 @@ HACCEL createBoxAccelerators() {
 
 BoxEvent eventOfMessage(const MSG& message) {
     switch (message.message) {
-        case WM_LBUTTONUP: return {BoxEventKind::LeftButtonUp, 0};
-        case WM_RBUTTONDOWN: return {BoxEventKind::RightButtonDown, 0};
-        case WM_KEYDOWN: return {BoxEventKind::KeyDown, 0};
-        default: return {BoxEventKind::Other, 0};
+    case WM_LBUTTONUP: return {BoxEventKind::LeftButtonUp, 0};
+    case WM_RBUTTONDOWN: return {BoxEventKind::RightButtonDown, 0};
+    case WM_KEYDOWN: return {BoxEventKind::KeyDown, 0};
+    default: return {BoxEventKind::Other, 0};
     }
 }
 
@@ -428,8 +422,9 @@ void runBoxLoop() {
 
 std::string systemErrorText(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason = length && text ? boxText(text) : std::string();
     if (text) LocalFree(text);
     return reason;
@@ -477,8 +472,8 @@ int main() {
     layOutForMonitor(box.window.load());
 
     const DWORD textAlignment = box.settings.centredText ? SS_CENTER : SS_LEFT;
-    box.text = createControl(instance, L"Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment, 0,
-                             box.layout.margin, box.layout.margin, box.layout.textWidth, box.layout.firstTextHeight);
+    box.text = createControl(instance, L"Static", box.settings.text, WS_CHILD | WS_VISIBLE | WS_GROUP | textAlignment,
+                             0, box.layout.margin, box.layout.margin, box.layout.textWidth, box.layout.firstTextHeight);
     const TextArea area = fitTextArea();
     createButtons(instance, area.buttonTop);
 
@@ -487,7 +482,8 @@ int main() {
     box.accelerators = createBoxAccelerators();
     if (box.settings.timeoutSeconds != 0) SetTimer(box.window.load(), countdownTimerId, countdownPeriodMs, nullptr);
     std::optional<uint32_t> firstButtonStyle;
-    if (const HWND firstButton = buttonWindow(1)) firstButtonStyle = static_cast<uint32_t>(GetWindowLongW(firstButton, GWL_STYLE));
+    if (const HWND firstButton = buttonWindow(1))
+        firstButtonStyle = static_cast<uint32_t>(GetWindowLongW(firstButton, GWL_STYLE));
     box.state = startBoxState(box.settings, firstButtonStyle);
     dropWaitingMessages();
 

@@ -26,8 +26,7 @@ BOOL CALLBACK collectWindow(HWND window, LPARAM param) {
     auto* state = reinterpret_cast<EnumState*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == state->processId && (!state->visibleOnly || IsWindowVisible(window)))
-        state->windows.push_back(window);
+    if (owner == state->processId && (!state->visibleOnly || IsWindowVisible(window))) state->windows.push_back(window);
     return TRUE;
 }
 
@@ -166,24 +165,28 @@ std::vector<HWND> findWindows(DWORD processId, const WindowFilter& filter) {
 
 HWND waitForWindow(DWORD processId, const WindowFilter& filter, DWORD timeoutMs) {
     HWND found = nullptr;
-    waitUntil([&] {
-        const auto windows = findWindows(processId, filter);
-        if (!windows.empty()) found = windows.front();
-        return found != nullptr;
-    }, timeoutMs);
+    waitUntil(
+        [&] {
+            const auto windows = findWindows(processId, filter);
+            if (!windows.empty()) found = windows.front();
+            return found != nullptr;
+        },
+        timeoutMs);
     return found;
 }
 
 HWND waitForWindowWhere(DWORD processId, const std::function<bool(HWND)>& predicate, DWORD timeoutMs) {
     HWND found = nullptr;
-    waitUntil([&] {
-        for (HWND window : topLevelWindows(processId, false))
-            if (predicate(window)) {
-                found = window;
-                return true;
-            }
-        return false;
-    }, timeoutMs);
+    waitUntil(
+        [&] {
+            for (HWND window : topLevelWindows(processId, false))
+                if (predicate(window)) {
+                    found = window;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
     return found;
 }
 
@@ -212,8 +215,7 @@ HWND controlById(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 std::wstring windowText(HWND window) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, messageTimeoutMs, &length))
-        return L"";
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, messageTimeoutMs, &length)) return L"";
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
     DWORD_PTR copied = 0;
     if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
@@ -261,10 +263,12 @@ bool postRedrawAndWaitForIt(HWND window, bool redraw, DWORD timeoutMs) {
     if (!PostMessageW(window, WM_SETREDRAW, redraw, 0)) return false;
     bool seen = false;
     // A window that is gone never shows it: no need to wait out the limit.
-    waitUntil([&] {
-        seen = hasVisibleStyle(window) == redraw;
-        return seen || !IsWindow(window);
-    }, timeoutMs);
+    waitUntil(
+        [&] {
+            seen = hasVisibleStyle(window) == redraw;
+            return seen || !IsWindow(window);
+        },
+        timeoutMs);
     return seen;
 }
 
@@ -278,7 +282,8 @@ bool waitForPostedMessages(HWND window, DWORD timeoutMs) {
     if (!root || !hasVisibleStyle(root)) return false;
     // A key-down handled before the first marker has posted its character by then, ahead of the
     // second marker, which switches drawing on again.
-    const bool handled = postRedrawAndWaitForIt(root, false, timeoutMs) && postRedrawAndWaitForIt(root, true, timeoutMs);
+    const bool handled =
+        postRedrawAndWaitForIt(root, false, timeoutMs) && postRedrawAndWaitForIt(root, true, timeoutMs);
     // What changed while drawing was off is drawn now.
     RedrawWindow(root, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     return handled;
@@ -287,11 +292,13 @@ bool waitForPostedMessages(HWND window, DWORD timeoutMs) {
 bool bringToForeground(HWND window, DWORD timeoutMs) {
     HWND root = GetAncestor(window, GA_ROOT);
     if (!root) return false;
-    const bool foreground = waitUntil([&] {
-        if (GetForegroundWindow() == root) return true;
-        SetForegroundWindow(root);
-        return GetForegroundWindow() == root;
-    }, timeoutMs);
+    const bool foreground = waitUntil(
+        [&] {
+            if (GetForegroundWindow() == root) return true;
+            SetForegroundWindow(root);
+            return GetForegroundWindow() == root;
+        },
+        timeoutMs);
     // A round trip lets the window handle its activation before input arrives.
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(root, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, messageTimeoutMs, &ignored);
@@ -327,10 +334,8 @@ bool pressKeys(HWND window, const std::vector<WORD>& virtualKeys, const std::fun
     INPUT key = keyInput(virtualKeys[last], false);
     sent = sent && SendInput(1, &key, sizeof(INPUT)) == 1;
     bool effect = true;
-    if (heldUntil)
-        effect = waitUntil(heldUntil, timeoutMs);
-    else
-        Sleep(keyHoldMs);
+    if (heldUntil) effect = waitUntil(heldUntil, timeoutMs);
+    else Sleep(keyHoldMs);
     // Released even when the effect never came, so no key stays down for later tests.
     const UINT released = SendInput(static_cast<UINT>(ups.size()), ups.data(), sizeof(INPUT));
     return sent && released == ups.size() && effect;
@@ -475,8 +480,8 @@ bool captureScreen(const RECT& screenRect, Capture& capture) {
     bool copied = false;
     if (section && memory && bits) {
         HGDIOBJ previous = SelectObject(memory, section);
-        copied = BitBlt(memory, 0, 0, width, height, screen, screenRect.left, screenRect.top,
-                        SRCCOPY | CAPTUREBLT) != 0;
+        copied =
+            BitBlt(memory, 0, 0, width, height, screen, screenRect.left, screenRect.top, SRCCOPY | CAPTUREBLT) != 0;
         GdiFlush();
         if (copied) {
             const auto* pixels = static_cast<const uint32_t*>(bits);
@@ -588,8 +593,8 @@ bool removeTree(const std::wstring& path) {
 }
 
 bool writeFileBytes(const std::wstring& path, const void* data, size_t size) {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    UniqueHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) {
         file.release();
         return false;

@@ -136,9 +136,7 @@ struct Capture {
     std::vector<uint32_t> pixels;
 };
 
-constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) {
-    return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
-}
+constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t{r} << 16) | (uint32_t{g} << 8) | b; }
 
 bool captureScreen(const RECT& screenRect, Capture& capture);
 bool captureClient(HWND window, Capture& capture);

@@ -1,5 +1,6 @@
 // A small program for the driver's own tests: a window with known colours, a button, a label
-// that reports every event, a line of the characters typed, and a drop target. A console program, so console flags show.
+// that reports every event, a line of the characters typed, and a drop target. A console program, so console flags
+// show.
 //   e2e_target                  the window (label "ready")
 //   e2e_target exit N           ends at once with exit code N (unsigned 32-bit)
 //   e2e_target hang             never ends
@@ -52,8 +53,8 @@ void onDrop(HDROP drop) {
     const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     POINT point{};
     DragQueryPoint(drop, &point);
-    std::wstring text = L"drop " + std::to_wstring(count) + L" at " + std::to_wstring(point.x) + L"," +
-                        std::to_wstring(point.y) + L":";
+    std::wstring text =
+        L"drop " + std::to_wstring(count) + L" at " + std::to_wstring(point.x) + L"," + std::to_wstring(point.y) + L":";
     for (UINT i = 0; i < count; ++i) {
         wchar_t name[MAX_PATH * 2] = {};
         DragQueryFileW(drop, i, name, MAX_PATH * 2);
@@ -70,9 +71,7 @@ void onKey(WPARAM key) {
 
 LRESULT onCommand(HWND hwnd, int id) {
     switch (id) {
-    case buttonId:
-        report(L"clicked " + std::to_wstring(++target.clicks));
-        return 0;
+    case buttonId: report(L"clicked " + std::to_wstring(++target.clicks)); return 0;
     case askCommand: {
         const int answer = MessageBoxW(hwnd, L"Proceed with the test?", L"e2e question", MB_YESNO | MB_ICONQUESTION);
         report(L"answer " + std::to_wstring(answer));
@@ -88,11 +87,8 @@ LRESULT onCommand(HWND hwnd, int id) {
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT:
-        paintPanels(hwnd);
-        return 0;
-    case WM_COMMAND:
-        return onCommand(hwnd, LOWORD(wParam));
+    case WM_PAINT: paintPanels(hwnd); return 0;
+    case WM_COMMAND: return onCommand(hwnd, LOWORD(wParam));
     case WM_CHAR: {
         const wchar_t character[2] = {static_cast<wchar_t>(wParam), 0};
         const int length = GetWindowTextLengthW(target.typed);
@@ -100,12 +96,8 @@ LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         SendMessageW(target.typed, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(character));
         return 0;
     }
-    case WM_DROPFILES:
-        onDrop(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case WM_DROPFILES: onDrop(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -121,16 +113,16 @@ int runWindow(HINSTANCE instance) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     RECT frame{0, 0, 300, 200};
     AdjustWindowRect(&frame, style, FALSE);
-    target.hwnd = CreateWindowExW(WS_EX_ACCEPTFILES, L"E2eTarget", L"e2e target", style, 100, 100,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
-                                  nullptr);
+    target.hwnd =
+        CreateWindowExW(WS_EX_ACCEPTFILES, L"E2eTarget", L"e2e target", style, 100, 100, frame.right - frame.left,
+                        frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (!target.hwnd) return 3;
     CreateWindowExW(0, L"BUTTON", L"Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 130, 100, 30, target.hwnd,
                     reinterpret_cast<HMENU>(buttonId), instance, nullptr);
     target.label = CreateWindowExW(0, L"STATIC", L"ready", WS_CHILD | WS_VISIBLE, 130, 130, 170, 60, target.hwnd,
                                    reinterpret_cast<HMENU>(labelId), instance, nullptr);
-    target.typed = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY, 20, 170, 100, 20,
-                                   target.hwnd, reinterpret_cast<HMENU>(typedId), instance, nullptr);
+    target.typed = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_READONLY, 20, 170, 100, 20, target.hwnd,
+                                   reinterpret_cast<HMENU>(typedId), instance, nullptr);
     ShowWindow(target.hwnd, SW_SHOWNORMAL);
     UpdateWindow(target.hwnd);
     MSG message;

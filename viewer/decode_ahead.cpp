@@ -76,7 +76,8 @@ bool takeDecodedAhead(DecodeAhead& ahead, const WideText& path, DecodedPicture& 
     waitForWorkerThread(ahead.job->thread);
     DecodedPicture& done = ahead.job->picture;
     FileStamp now;
-    const bool usable = done.stamped && !done.outOfMemory && ahead.stampOf(path, &now) && sameFileStamp(now, done.stamp);
+    const bool usable =
+        done.stamped && !done.outOfMemory && ahead.stampOf(path, &now) && sameFileStamp(now, done.stamp);
     if (usable) picture = static_cast<DecodedPicture&&>(done);
     endJob(ahead);
     return usable;

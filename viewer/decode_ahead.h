@@ -30,8 +30,8 @@ struct DecoderMessage {
 // What one decode hands over. Fixed room for the messages: a decode gives at most a warning and
 // then a fatal error, and nothing is allocated while the decoder reports.
 struct DecodedPicture {
-    WideText path;             // normalised; set before the decode starts, never changed by it
-    bool stamped = false;      // the file was opened and its stamp taken through that handle
+    WideText path;         // normalised; set before the decode starts, never changed by it
+    bool stamped = false;  // the file was opened and its stamp taken through that handle
     FileStamp stamp;
     bool decoded = false;      // image holds the picture, turned upright
     bool outOfMemory = false;  // the decoder found no room for the picture

@@ -12,10 +12,10 @@ struct PaletteColor {
 struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
-    uint16_t bitsPerPixel = 0;     // 8 (palette indices) or 24 (blue, green, red)
-    uint32_t rowStride = 0;        // bytes per row, a multiple of 4
+    uint16_t bitsPerPixel = 0;  // 8 (palette indices) or 24 (blue, green, red)
+    uint32_t rowStride = 0;     // bytes per row, a multiple of 4
     PaletteColor palette[256] = {};
-    std::vector<uint8_t> pixels;   // rowStride * height bytes, bottom row first
+    std::vector<uint8_t> pixels;  // rowStride * height bytes, bottom row first
 };
 
 // True when the fields describe a picture the pixel block really holds, so that readers of the

@@ -166,7 +166,8 @@ UnregisterOutcome restorePictureExtensions(ClassesRegistry& registry) {
         }
         bool stillNamed = false;
         for (const char* extension : RegisteredExtensions) {
-            keep(removeValue(registry, store, widened(extension) + widened("\\") + widened(OpenWithListKey), identifier));
+            keep(removeValue(registry, store, widened(extension) + widened("\\") + widened(OpenWithListKey),
+                             identifier));
             stillNamed = stillNamed || namesViewer(readBounded(registry, store, widened(extension), WideText()));
         }
         // .jpeg stays with the viewer: its identifier goes only once nothing names it.
@@ -181,7 +182,8 @@ AssociationReport registerReport(const RegisterOutcome& outcome, ErrorDescriber 
     AssociationReport report;
     report.text = widened(outcome.store == ClassesStore::AllUsers ? RegisterDone : RegisterDoneForUser);
     if (!outcome.registeredElsewhere.empty()) {
-        report.text += widened(UserChoiceKept) + extensionList(outcome.registeredElsewhere) + widened(RegisteredProgramKept);
+        report.text +=
+            widened(UserChoiceKept) + extensionList(outcome.registeredElsewhere) + widened(RegisteredProgramKept);
     }
     if (!outcome.chosenElsewhere.empty()) {
         report.text += widened(UserChoiceKept) + extensionList(outcome.chosenElsewhere) + widened(ChosenProgramKept);

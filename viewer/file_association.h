@@ -83,8 +83,7 @@ inline constexpr const char* RestoredForAllUsers = "\nRestored for all users: ";
 inline constexpr const char* NotRestoredForUser = "\nCould not restore for the current user: ";
 inline constexpr const char* NotRestoredForAllUsers = "\nCould not restore for all users: ";
 // The program's own path could not be read whole (1000 characters or more).
-inline constexpr const char* RegisterFailed =
-    "The program's path is too long: the file types could not be registered.";
+inline constexpr const char* RegisterFailed = "The program's path is too long: the file types could not be registered.";
 
 // Points `extension` at `identifier` in `store`, keeping a different previous identifier in
 // BeforeOvela (per user, an extension without a value of its own keeps a value without data there,

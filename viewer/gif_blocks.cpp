@@ -4,9 +4,7 @@
 
 namespace {
 
-uint32_t littleEndian16(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8);
-}
+uint32_t littleEndian16(const uint8_t* bytes) { return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8); }
 
 void clearPalette(DecodedImage& image) {
     for (PaletteColor& colour : image.palette) {
@@ -57,16 +55,14 @@ bool skipSubBlocks(FILE* file) {
 bool skipExtension(FILE* file) {
     const int label = getc(file);
     switch (label) {
-    case EOF:
-        return false;
+    case EOF: return false;
     case 0x01:  // plain text: its fixed header, then text sub-blocks
         return skipBytes(file, 13) && skipSubBlocks(file);
     case 0xF9:  // graphic control: size byte, four bytes, terminator
         return skipBytes(file, 6);
     case 0xFF:  // application: its fixed header, then data sub-blocks
         return skipBytes(file, 12) && skipSubBlocks(file);
-    default:
-        return skipSubBlocks(file);
+    default: return skipSubBlocks(file);
     }
 }
 
@@ -148,4 +144,3 @@ bool readSubBlock(SubBlockReader& reader) {
     reader.length = uint32_t(size);
     return true;
 }
-

@@ -33,15 +33,15 @@ struct LzwTables {
 // Rows go straight into the pixel block (bottom row first) in picture or interlace order.
 struct RowWriter {
     uint8_t* block = nullptr;
-    uint8_t* row = nullptr;    // the block row of picture row y
+    uint8_t* row = nullptr;  // the block row of picture row y
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t rowStride = 0;
     uint32_t x = 0;
-    uint32_t y = 0;            // row in picture order
+    uint32_t y = 0;  // row in picture order
     uint32_t pass = 0;
     bool interlaced = false;
-    bool full = false;         // every row written: further pixels are dropped
+    bool full = false;  // every row written: further pixels are dropped
 };
 
 constexpr uint32_t passStart[4] = {0, 4, 2, 1};

@@ -99,7 +99,9 @@ boolean keepExifSegment(j_decompress_ptr decompress) {
 // Counted from the header in 64 bits; nothing for a file of one scan, decoded row by row.
 uint64_t coefficientBytes(jpeg_decompress_struct& decompress) {
     if (!jpeg_has_multiple_scans(&decompress)) return 0;
-    const auto roundedUp = [](uint64_t count, uint64_t unit) { return unit == 0 ? count : (count + unit - 1) / unit * unit; };
+    const auto roundedUp = [](uint64_t count, uint64_t unit) {
+        return unit == 0 ? count : (count + unit - 1) / unit * unit;
+    };
     uint64_t total = 0;
     for (int i = 0; i < decompress.num_components; ++i) {
         const jpeg_component_info& component = decompress.comp_info[i];
@@ -147,8 +149,9 @@ __attribute__((target("ssse3"))) uint32_t swapRedAndBlueShuffled(uint8_t* row, u
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32));
         const __m128i first = _mm_or_si128(_mm_shuffle_epi8(a, firstFromA), _mm_shuffle_epi8(b, firstFromB));
-        const __m128i second = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromA), _mm_shuffle_epi8(b, secondFromB)),
-                                            _mm_shuffle_epi8(c, secondFromC));
+        const __m128i second =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, secondFromA), _mm_shuffle_epi8(b, secondFromB)),
+                         _mm_shuffle_epi8(c, secondFromC));
         const __m128i third = _mm_or_si128(_mm_shuffle_epi8(b, thirdFromB), _mm_shuffle_epi8(c, thirdFromC));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row), first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 16), second);
@@ -285,8 +288,8 @@ void decodeSteps(JpegJob& job) {
     // greyscale goes through the library's one-row buffer; other component counts (CMYK, YCCK)
     // are read there and not converted, so their rows stay black.
     const int components = decompress.output_components;
-    JSAMPARRAY scanline = (*decompress.mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(&decompress), JPOOL_IMAGE, width * JDIMENSION(components), 1);
+    JSAMPARRAY scanline = (*decompress.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompress), JPOOL_IMAGE,
+                                                          width * JDIMENSION(components), 1);
     while (decompress.output_scanline < height) {
         uint8_t* row = image.pixels.data() + size_t(height - 1 - decompress.output_scanline) * size_t(rowStride);
         JSAMPROW target = components == 3 ? row : scanline[0];
@@ -337,8 +340,7 @@ JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages&
     return JpegResult::decoded;
 }
 
-JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages,
-                          uint64_t maxPixelBytes) {
+JpegResult decodeJpegFile(const char* path, DecodedImage& image, const JpegMessages& messages, uint64_t maxPixelBytes) {
     image.pixels.clear();
     image.pixels.shrink_to_fit();
     FILE* file = fopen(path, "rb");

@@ -39,8 +39,12 @@ void sortCells(const ColourCell* cells, int16_t* refs, int k, int channel) {
         int i = -1;
         int j = k;
         for (;;) {
-            do { ++i; } while (key(i) < pivot);
-            do { --j; } while (key(j) > pivot);
+            do {
+                ++i;
+            } while (key(i) < pivot);
+            do {
+                --j;
+            } while (key(j) > pivot);
             if (i >= j) break;
             std::swap(refs[i], refs[j]);
         }
@@ -157,7 +161,8 @@ int medianCutPalette(const DecodedImage& image, int requestedCount, PaletteColor
     int16_t last = NoCell;
     for (int16_t index = 0; index < CellCount; ++index) {
         if (work->cells[index].pixelCount == 0) continue;
-        if (last == NoCell) all.first = index; else work->cells[last].next = index;
+        if (last == NoCell) all.first = index;
+        else work->cells[last].next = index;
         last = index;
         ++all.cellCount;
     }

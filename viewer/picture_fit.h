@@ -2,7 +2,7 @@
 
 // Where and how large the picture window goes for a picture of its natural size.
 struct PictureFit {
-    int width = 0;    // the picture's shown size
+    int width = 0;  // the picture's shown size
     int height = 0;
     bool scaled = false;
     int windowX = 0;  // the window, frame included, centred on the screen

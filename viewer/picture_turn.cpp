@@ -19,14 +19,14 @@ TurnPlacement turnPlacement(uint32_t width, uint32_t height, uint8_t orientation
     const int64_t lastRow = int64_t(height) - 1;
     // Shown pixel (x, y), y from the top, lies at (shownHeight - 1 - y) * stride + 3 * x.
     switch (orientation) {
-        case 2: return {lastRow * stride + 3 * lastColumn, -3, -stride};
-        case 3: return {3 * lastColumn, -3, stride};
-        case 4: return {0, 3, stride};
-        case 5: return {lastColumn * stride, -stride, 3};
-        case 6: return {lastColumn * stride + 3 * lastRow, -stride, -3};
-        case 7: return {3 * lastRow, stride, -3};
-        case 8: return {0, stride, 3};
-        default: return {lastRow * stride, 3, -stride};
+    case 2: return {lastRow * stride + 3 * lastColumn, -3, -stride};
+    case 3: return {3 * lastColumn, -3, stride};
+    case 4: return {0, 3, stride};
+    case 5: return {lastColumn * stride, -stride, 3};
+    case 6: return {lastColumn * stride + 3 * lastRow, -stride, -3};
+    case 7: return {3 * lastRow, stride, -3};
+    case 8: return {0, stride, 3};
+    default: return {lastRow * stride, 3, -stride};
     }
 }
 
@@ -37,7 +37,6 @@ void copyPixel(uint8_t* to, const uint8_t* from) {
     to[1] = from[1];
     to[2] = from[2];
 }
-
 
 // Three neighbouring shown pixels' worth of bytes from four stored pixels (blue-green-red each):
 // packed into three words so that a quarter turn stores whole words.

@@ -105,7 +105,8 @@ public:
         if (result == ERROR_FILE_NOT_FOUND) return value;
         DWORD type = 0;
         DWORD size = 0;
-        if (result == ERROR_SUCCESS) result = RegQueryValueExW(opened.key, name.c_str(), nullptr, &type, nullptr, &size);
+        if (result == ERROR_SUCCESS)
+            result = RegQueryValueExW(opened.key, name.c_str(), nullptr, &type, nullptr, &size);
         if (result == ERROR_FILE_NOT_FOUND) return value;
         if (result == ERROR_SUCCESS && size > StoredValueLimit) result = ERROR_MORE_DATA;
         if (result == ERROR_SUCCESS) {

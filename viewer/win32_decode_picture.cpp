@@ -32,10 +32,10 @@ FILE* openPictureStream(const WideText& path, FileHandle* handle) {
 
 void showDecoderMessage(const DecoderMessage& message, const WideText& path, HWND pictureControl) {
     switch (message.kind) {
-        case DecoderMessageKind::fatalError: showJpegFatalError(message.text); break;
-        case DecoderMessageKind::warning: showJpegWarning(message.text); break;
-        case DecoderMessageKind::outOfMemory: showJpegOutOfMemory(pictureControl); break;
-        case DecoderMessageKind::cannotOpen: showJpegCannotOpen(path.c_str(), pictureControl); break;
+    case DecoderMessageKind::fatalError: showJpegFatalError(message.text); break;
+    case DecoderMessageKind::warning: showJpegWarning(message.text); break;
+    case DecoderMessageKind::outOfMemory: showJpegOutOfMemory(pictureControl); break;
+    case DecoderMessageKind::cannotOpen: showJpegCannotOpen(path.c_str(), pictureControl); break;
     }
 }
 
@@ -71,7 +71,8 @@ void decodePictureFile(DecodedPicture& picture, const std::atomic<bool>& cancel)
 }
 
 HBITMAP bitmapFromDecodedPicture(DecodedPicture& picture, HDC dc, HWND pictureControl, const ScreenRoom& room) {
-    for (size_t i = 0; i < picture.messageCount; ++i) showDecoderMessage(picture.messages[i], picture.path, pictureControl);
+    for (size_t i = 0; i < picture.messageCount; ++i)
+        showDecoderMessage(picture.messages[i], picture.path, pictureControl);
     endStage(PictureStage::decode);
     if (!picture.decoded) return nullptr;
     int failureCode = 0;

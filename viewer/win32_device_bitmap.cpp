@@ -50,8 +50,9 @@ std::vector<int32_t> keptLines(HDC dc, int sourceLength, int targetLength, bool 
     HBITMAP source = CreateCompatibleBitmap(dc, sourceWidth, sourceHeight);
     HBITMAP target = CreateCompatibleBitmap(dc, targetWidth, targetHeight);
     // Both bitmaps are out of any context while their bits are set and read.
-    bool measured = source && target &&
-                    SetDIBits(dc, source, 0, UINT(sourceHeight), pattern.data(), &layout, DIB_RGB_COLORS) == sourceHeight;
+    bool measured =
+        source && target &&
+        SetDIBits(dc, source, 0, UINT(sourceHeight), pattern.data(), &layout, DIB_RGB_COLORS) == sourceHeight;
     if (measured) {
         HDC sourceDc = CreateCompatibleDC(dc);
         HDC targetDc = CreateCompatibleDC(dc);
@@ -97,8 +98,7 @@ HBITMAP shrunkDeviceBitmap(const DecodedImage& image, const BITMAPINFOHEADER& he
 
 }  // namespace
 
-HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode,
-                           const ScreenRoom* room) {
+HBITMAP createDeviceBitmap(DecodedImage& image, HDC dc, HWND pictureControl, int* failureCode, const ScreenRoom* room) {
     if (!hasConsistentLayout(image)) return fail(failureCode, DeviceBitmapNotCreated);
     const int depth = contextDepth(dc);
     const PictureFit fit = room ? fitPicture(image.width, image.height, room->screenWidth, room->screenHeight,

@@ -16,7 +16,8 @@ namespace {
 
 std::vector<FolderEntry> listFolderEntries(const WideText& pattern) {
     std::vector<FolderEntry> entries;
-    for (ListedName& listed : listMatchingEntries(pattern)) entries.push_back({std::move(listed.name), listed.isFolder});
+    for (ListedName& listed : listMatchingEntries(pattern))
+        entries.push_back({std::move(listed.name), listed.isFolder});
     return entries;
 }
 
@@ -24,15 +25,13 @@ void rebuildFolderList(const WideText& path) { buildFolderList(viewerState.folde
 
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-        case WM_INITDIALOG:
-            SetDlgItemTextA(dialog, IDC_EMAIL, OVELA_CONTACT_EMAIL);
+    case WM_INITDIALOG: SetDlgItemTextA(dialog, IDC_EMAIL, OVELA_CONTACT_EMAIL); return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
             return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
-                return TRUE;
-            }
-            return FALSE;
+        }
+        return FALSE;
     }
     return FALSE;
 }
@@ -51,20 +50,14 @@ INT_PTR onInitDialog(HWND dialog) {
 
 INT_PTR onCommand(HWND dialog, int id) {
     switch (id) {
-        case IDOK:
-        case IDCANCEL:
-        case IDC_CLOSE:
-            PostQuitMessage(0);
-            return 0;
-        case IDC_REGISTER:
-            registerFileTypes(dialog);
-            return 0;
-        case IDC_ABOUT:
-            DialogBoxParamW(viewerState.instance, MAKEINTRESOURCEW(IDD_ABOUT), dialog, aboutDialogProc, 0);
-            return 0;
-        case IDC_UNREGISTER:
-            unregisterFileTypes(dialog);
-            return 0;
+    case IDOK:
+    case IDCANCEL:
+    case IDC_CLOSE: PostQuitMessage(0); return 0;
+    case IDC_REGISTER: registerFileTypes(dialog); return 0;
+    case IDC_ABOUT:
+        DialogBoxParamW(viewerState.instance, MAKEINTRESOURCEW(IDD_ABOUT), dialog, aboutDialogProc, 0);
+        return 0;
+    case IDC_UNREGISTER: unregisterFileTypes(dialog); return 0;
     }
     return TRUE;
 }
@@ -91,23 +84,16 @@ INT_PTR onDropFiles(HWND dialog, HDROP drop) {
 
 INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
-            return onInitDialog(dialog);
-        case WM_COMMAND:
-            return onCommand(dialog, LOWORD(wParam));
-        case WM_RBUTTONUP:
-            PostQuitMessage(0);
-            return 0;
-        case WM_LBUTTONDOWN:
-            return onLeftButtonDown(dialog, lParam);
-        case WM_DROPFILES:
-            return onDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
-        case WM_DPICHANGED:
-            return onDpiChanged(dialog, *reinterpret_cast<const RECT*>(lParam));
-        case WM_DESTROY:
-            releaseCurrentPicture(dialog);
-            EndDialog(dialog, wParam);
-            return TRUE;
+    case WM_INITDIALOG: return onInitDialog(dialog);
+    case WM_COMMAND: return onCommand(dialog, LOWORD(wParam));
+    case WM_RBUTTONUP: PostQuitMessage(0); return 0;
+    case WM_LBUTTONDOWN: return onLeftButtonDown(dialog, lParam);
+    case WM_DROPFILES: return onDropFiles(dialog, reinterpret_cast<HDROP>(wParam));
+    case WM_DPICHANGED: return onDpiChanged(dialog, *reinterpret_cast<const RECT*>(lParam));
+    case WM_DESTROY:
+        releaseCurrentPicture(dialog);
+        EndDialog(dialog, wParam);
+        return TRUE;
     }
     return FALSE;
 }

@@ -9,16 +9,15 @@ namespace {
 
 HBITMAP loadPicture(const WideText& path, HDC dc, HWND control, const ScreenRoom& room) {
     switch (pictureKindOf(pictureExtension(path))) {
-        case PictureKind::Jpeg:
-        case PictureKind::Gif: return loadDecodedPicture(path, dc, control, room);
-        case PictureKind::Bmp: {
-            // The platform reads and converts in one call: all of it counts as the device bitmap.
-            HBITMAP bitmap =
-                static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-            endStage(PictureStage::deviceBitmap);
-            return bitmap;
-        }
-        case PictureKind::None: break;
+    case PictureKind::Jpeg:
+    case PictureKind::Gif: return loadDecodedPicture(path, dc, control, room);
+    case PictureKind::Bmp: {
+        // The platform reads and converts in one call: all of it counts as the device bitmap.
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        endStage(PictureStage::deviceBitmap);
+        return bitmap;
+    }
+    case PictureKind::None: break;
     }
     return nullptr;
 }

@@ -13,10 +13,10 @@ TEST(ScaledForDpi, RoundsOnceToTheNearestPixel) {
         int64_t scaled;
     };
     const Case cases[] = {
-        {25, 96, 25},   {25, 120, 31},   {25, 144, 38},   {25, 192, 50},   // 31.25, 37.5 (half up)
-        {5, 120, 6},    {5, 144, 8},     {3, 144, 5},     {1, 120, 1},     // 6.25, 7.5, 4.5, 1.25
-        {-5, 144, -8},  {-3, 144, -5},   {0, 192, 0},                       // halves away from zero
-        {90, 0, 90},    {90, -144, 90},                                     // no DPI: as at 96
+        {25, 96, 25},  {25, 120, 31},  {25, 144, 38}, {25, 192, 50},  // 31.25, 37.5 (half up)
+        {5, 120, 6},   {5, 144, 8},    {3, 144, 5},   {1, 120, 1},    // 6.25, 7.5, 4.5, 1.25
+        {-5, 144, -8}, {-3, 144, -5},  {0, 192, 0},                   // halves away from zero
+        {90, 0, 90},   {90, -144, 90},                                // no DPI: as at 96
     };
     for (const Case& c : cases) {
         EXPECT_EQ(scaledForDpi(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;

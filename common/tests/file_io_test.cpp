@@ -105,12 +105,9 @@ TEST_F(FileIoTest, LongWritesInAnyBlockSizeReadBackExactly) {
         std::uint32_t total;
         std::uint32_t cutTo;  // cut back to this length once written, then written again to total
     } cases[] = {
-        {65536, 17 * MiB, 0},
-        {MiB * 3 + 1, 17 * MiB + 5, 0},
-        {8 * MiB, 16 * MiB, 0},
-        {17 * MiB + 5, 17 * MiB + 5, 0},
-        {65536, 17 * MiB, 5 * MiB + 3},
-        {MiB - 7, 19 * MiB, 9 * MiB - 1},
+        {65536, 17 * MiB, 0},           {MiB * 3 + 1, 17 * MiB + 5, 0},
+        {8 * MiB, 16 * MiB, 0},         {17 * MiB + 5, 17 * MiB + 5, 0},
+        {65536, 17 * MiB, 5 * MiB + 3}, {MiB - 7, 19 * MiB, 9 * MiB - 1},
     };
     auto byteAt = [](std::uint64_t at, int pass) { return static_cast<char>((at * 131 + at / 65521 + pass) & 0xFF); };
     for (const auto& c : cases) {
@@ -182,13 +179,16 @@ TEST_F(FileIoTest, IdentityTellsFilesApartWhateverThePathText) {
 // Gives `to` the last write time of `from`, as tools that keep a file's date do.
 bool copyWriteTime(const std::wstring& from, const std::wstring& to) {
 #ifdef _WIN32
-    HANDLE source = CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    HANDLE target = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE source =
+        CreateFileW(from.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    HANDLE target =
+        CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     FILETIME written{};
     const bool copied = source != INVALID_HANDLE_VALUE && target != INVALID_HANDLE_VALUE &&
-                        GetFileTime(source, nullptr, nullptr, &written) && SetFileTime(target, nullptr, nullptr, &written);
+                        GetFileTime(source, nullptr, nullptr, &written) &&
+                        SetFileTime(target, nullptr, nullptr, &written);
     if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
     if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
     return copied;

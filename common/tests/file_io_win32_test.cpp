@@ -7,7 +7,8 @@
 #include <filesystem>
 
 TEST(FileIoShareModes, WriterAllowsReadersButNoSecondWriter) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
         ("file_io_share_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     std::wstring name = (folder / "a.bin").wstring();
@@ -33,7 +34,8 @@ TEST(FileIoShareModes, WriterAllowsReadersButNoSecondWriter) {
 // A new output lets a second handle of the program write (the write-behind flushes through it), while
 // a reader that does not share writing still cannot open it.
 TEST(FileIoShareModes, ANewFileLetsTheFlushingHandleIn) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
         ("file_io_flushing_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(folder);
     std::wstring name = (folder / "a.partial").wstring();

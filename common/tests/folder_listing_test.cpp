@@ -62,7 +62,8 @@ TEST_F(FolderListingTest, ListsMatchingFilesAndFoldersIgnoringCase) {
     addFile(L"c.gif");
     addFile(L"jpg");
     std::filesystem::create_directories(folder / "sub.jpg");
-    EXPECT_EQ(sorted(listMatchingNames(pattern(L"*.jpg"))), (std::vector<std::wstring>{L"B.JPG", L"a.jpg", L"sub.jpg"}));
+    EXPECT_EQ(sorted(listMatchingNames(pattern(L"*.jpg"))),
+              (std::vector<std::wstring>{L"B.JPG", L"a.jpg", L"sub.jpg"}));
     EXPECT_EQ(listMatchingNames(pattern(L"*.gif")), (std::vector<std::wstring>{L"c.gif"}));
 }
 
@@ -70,7 +71,8 @@ TEST_F(FolderListingTest, EntriesSayWhichAreFolders) {
     addFile(L"a.jpg");
     std::filesystem::create_directories(folder / "holiday.jpg");
     std::vector<std::pair<std::wstring, bool>> entries;
-    for (const ListedName& entry : listMatchingEntries(pattern(L"*.jpg"))) entries.emplace_back(entry.name, entry.isFolder);
+    for (const ListedName& entry : listMatchingEntries(pattern(L"*.jpg")))
+        entries.emplace_back(entry.name, entry.isFolder);
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::pair<std::wstring, bool>>{{L"a.jpg", false}, {L"holiday.jpg", true}}));
 }

@@ -19,7 +19,8 @@ ChosenFiles splitChosenFiles(const wchar_t* buffer, std::size_t capacity) {
 }
 
 bool addChosenFiles(Discovery& discovery, const ChosenFiles& chosen, bool autoLoad) {
-    for (const std::wstring& name : chosen.names) addPartInFolder(discovery, chosen.first, InsertAtEnd, name, SizeUnknown);
+    for (const std::wstring& name : chosen.names)
+        addPartInFolder(discovery, chosen.first, InsertAtEnd, name, SizeUnknown);
     if (!chosen.names.empty()) return false;
     if (discovery.parts.count == 0 && autoLoad) return autoLoadParts(discovery, chosen.first, InsertAtEnd);
     addPartFile(discovery, InsertAtEnd, chosen.first, SizeUnknown);

@@ -26,8 +26,7 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> readDefault(ClassesScope scope, const std::wstring& key,
                                                                  std::size_t capacity) = 0;
     // Creates or opens the key and sets its default value, REG_EXPAND_SZ when expandable, else REG_SZ.
-    virtual bool setDefault(ClassesScope scope, const std::wstring& key, const std::wstring& text,
-                            bool expandable) = 0;
+    virtual bool setDefault(ClassesScope scope, const std::wstring& key, const std::wstring& text, bool expandable) = 0;
     // Deletes a key without subkeys; a key that cannot be deleted stays.
     virtual void deleteKey(ClassesScope scope, const std::wstring& key) = 0;
 };

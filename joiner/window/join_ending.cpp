@@ -45,6 +45,6 @@ std::wstring unfinishedJoinText(bool append, const std::wstring& firstPartPath, 
                L" may be left longer: cut it back to " + std::to_wstring(firstPartOldLength) + L" bytes!";
     }
     if (outputPath.empty()) return {};
-    return L"The join did not end. An unfinished temporary file may be left beside " +
-           lastNameComponent(outputPath) + L".";
+    return L"The join did not end. An unfinished temporary file may be left beside " + lastNameComponent(outputPath) +
+           L".";
 }

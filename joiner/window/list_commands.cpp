@@ -102,12 +102,9 @@ const wchar_t* cellText(const PartList& parts, std::int32_t row, std::int32_t co
     const PartEntry* entry = entryAt(parts, row);
     if (!entry) return nullptr;
     switch (column) {
-    case 0:
-        return entry->path.c_str();
-    case 1:
-        return entry->sizeText.c_str();
-    case 2:
-        return partStatusColumnText(entry->status);
+    case 0: return entry->path.c_str();
+    case 1: return entry->sizeText.c_str();
+    case 2: return partStatusColumnText(entry->status);
     }
     return nullptr;
 }

@@ -20,7 +20,9 @@ std::uint8_t sequenceOf(const std::optional<SettingsCopy>& copy) {
 }
 
 // 1 to 255 and round again; 0 stays free to mean "none".
-std::uint8_t nextSequence(std::uint8_t sequence) { return sequence == 255 ? 1 : static_cast<std::uint8_t>(sequence + 1); }
+std::uint8_t nextSequence(std::uint8_t sequence) {
+    return sequence == 255 ? 1 : static_cast<std::uint8_t>(sequence + 1);
+}
 
 // Whether the copy beside the program is the later one. A write numbers its copy one past the
 // other, so the two differ by one unless an older program wrote one of them: then the time decides.
@@ -57,7 +59,8 @@ std::optional<SettingsPlaces> settingsPlaces(const std::wstring& executablePath,
     return places;
 }
 
-std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access) {
+std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places,
+                                                           const SettingsFileAccess& access) {
     std::optional<SettingsCopy> beside = access.read(places.besideProgram);
     std::optional<SettingsCopy> user;
     if (!places.inUserFolder.empty()) user = access.read(places.inUserFolder);

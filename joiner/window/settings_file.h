@@ -60,7 +60,8 @@ struct SettingsFileAccess {
 // The bytes of the copy the last write went to: of the copies that carry options, the one with
 // the later sequence number, or where that cannot tell (a copy written by an older program) the
 // later write time, the one next to the program when both are equal; none when neither opens.
-std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places, const SettingsFileAccess& access);
+std::optional<std::vector<std::uint8_t>> readSettingsBytes(const SettingsPlaces& places,
+                                                           const SettingsFileAccess& access);
 // Writes next to the program, or where that fails into the per-user folder (made when missing),
 // numbered one past the other copy so that it counts as the newer one however many runs follow
 // (with no number where the other copy is there but cannot be read: then the write time decides).

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 struct ShortcutKeys {
-    bool ctrl;   // physical state when the key down is examined
+    bool ctrl;  // physical state when the key down is examined
     bool shift;
     bool listEmpty;
 };

@@ -41,20 +41,12 @@ INT_PTR CALLBACK aboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDCANCEL:
-            EndDialog(hwnd, 0);
-            return TRUE;
-        case IDC_WEB_LINK:
-            openLink(joinerWindow, productWebPage);
-            return TRUE;
-        case IDC_MAIL_LINK:
-            openLink(joinerWindow, supportMailLink);
-            return TRUE;
+        case IDCANCEL: EndDialog(hwnd, 0); return TRUE;
+        case IDC_WEB_LINK: openLink(joinerWindow, productWebPage); return TRUE;
+        case IDC_MAIL_LINK: openLink(joinerWindow, supportMailLink); return TRUE;
         }
         return FALSE;
-    case WM_CLOSE:
-        EndDialog(hwnd, 0);
-        return TRUE;
+    case WM_CLOSE: EndDialog(hwnd, 0); return TRUE;
     case WM_CTLCOLORSTATIC: {
         const HWND control = reinterpret_cast<HWND>(lParam);
         if (control != aboutLinks.web && control != aboutLinks.mail) return FALSE;

@@ -72,8 +72,8 @@ void addFolderCommand(JoinerWindow& window) {
     if (refusedWhileJoining(window)) return;
     BROWSEINFOW browse{};
     browse.hwndOwner = window.hwnd;
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX | BIF_NEWDIALOGSTYLE |
-                     BIF_NONEWFOLDERBUTTON;
+    browse.ulFlags =
+        BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX | BIF_NEWDIALOGSTYLE | BIF_NONEWFOLDERBUTTON;
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
     if (!chosen) return;
     wchar_t path[FolderPathLength] = {};
@@ -118,7 +118,8 @@ void addDropped(JoinerWindow& window, HDROP drop) {
         LVHITTESTINFO hit{};
         hit.pt = screen;
         ScreenToClient(window.listView, &hit.pt);
-        position = static_cast<std::int32_t>(SendMessageW(window.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        position =
+            static_cast<std::int32_t>(SendMessageW(window.listView, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     }
     Discovery discovery = discoveryFor(window);
     const bool autoLoad = autoLoadOn(discovery.options.autoLoadDisabled, shiftHeld());
@@ -135,8 +136,7 @@ void addDropped(JoinerWindow& window, HDROP drop) {
         items.push_back({path, attributes != INVALID_FILE_ATTRIBUTES,
                          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)});
     }
-    const bool autoLoaded =
-        addDroppedItems(discovery, items, position, autoLoad, discovery.options.recurseSubfolders);
+    const bool autoLoaded = addDroppedItems(discovery, items, position, autoLoad, discovery.options.recurseSubfolders);
     DragFinish(drop);
     finishBatch(window, discovery, before, autoLoaded);
 }

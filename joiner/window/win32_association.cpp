@@ -40,8 +40,8 @@ struct ClassesRegistry : JoinerRegistry {
     }
     bool setDefault(ClassesScope scope, const std::wstring& key, const std::wstring& text, bool expandable) override {
         HKEY created = nullptr;
-        if (RegCreateKeyExW(rootOf(scope), pathOf(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                            nullptr, &created, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(rootOf(scope), pathOf(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                            &created, nullptr) != ERROR_SUCCESS) {
             return false;
         }
         const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));

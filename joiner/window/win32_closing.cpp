@@ -42,9 +42,9 @@ INT_PTR onClose(JoinerWindow& window) {
     // A question the worker asked while this close waits can bring a second close here.
     if (window.closing) return TRUE;
     if (window.join.workerThread && window.join.joinRunning) {
-        const int answer = MessageBoxW(window.hwnd,
-                                       L"Join operation is in progress, do you really wish to exit (not recommended)?",
-                                       L"Join operation is in progress!", MB_YESNOCANCEL | MB_ICONWARNING);
+        const int answer =
+            MessageBoxW(window.hwnd, L"Join operation is in progress, do you really wish to exit (not recommended)?",
+                        L"Join operation is in progress!", MB_YESNOCANCEL | MB_ICONWARNING);
         if (answer != IDYES) return TRUE;
         window.closing = true;
         const ClosingStep step = waitForStoppedJoin(window.join, waitOps());

@@ -82,8 +82,8 @@ INT_PTR onDpiChanged(JoinerWindow& window, int dpi, const RECT& suggested) {
         window.fullHeight = heights.full;
         window.shortHeight = heights.shortened;
     }
-    SetWindowPos(window.hwnd, nullptr, suggested.left, suggested.top, window.width,
-                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window.hwnd, nullptr, suggested.left, suggested.top, window.width, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     // Left to the dialog manager as well: under per-monitor awareness v2 it scales the controls'
     // places and gives them the dialog's font at the new DPI.
     return FALSE;

@@ -27,9 +27,7 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
         runOnWindowThread(*w, [&] { showStatus(*w, text, colour, timed); });
     };
     ops.resetStatus = [w] { runOnWindowThread(*w, [&] { resetStatus(*w); }); };
-    ops.setStatusText = [w](const std::wstring& text) {
-        runOnWindowThread(*w, [&] { setStatusText(*w, text); });
-    };
+    ops.setStatusText = [w](const std::wstring& text) { runOnWindowThread(*w, [&] { setStatusText(*w, text); }); };
     ops.setControlsIdle = [w](bool idle) {
         runOnWindowThread(*w, [&] {
             // The worker asks for idle controls last; cleared here on the window's thread, the
@@ -42,8 +40,9 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
             if (idle) {
                 ShutdownBlockReasonDestroy(w->hwnd);
             } else {
-                ShutdownBlockReasonCreate(w->hwnd, L"Joining files. If Windows ends now, the join stops and its "
-                                                   L"unfinished output is removed or cut back.");
+                ShutdownBlockReasonCreate(w->hwnd,
+                                          L"Joining files. If Windows ends now, the join stops and its "
+                                          L"unfinished output is removed or cut back.");
             }
         });
     };

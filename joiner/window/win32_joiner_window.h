@@ -17,9 +17,9 @@
 struct JoinerWindow {
     HWND hwnd = nullptr;
     HINSTANCE instance = nullptr;
-    HICON icon = nullptr;       // the title bar's and the taskbar's, at the window's DPI
+    HICON icon = nullptr;  // the title bar's and the taskbar's, at the window's DPI
     HICON smallIcon = nullptr;
-    int dpi = 96;               // the window's, which every size set in pixels follows
+    int dpi = 96;  // the window's, which every size set in pixels follows
     HMENU menu = nullptr;
     HWND tooltip = nullptr;
     std::wstring tipText;  // text shown for a list row
@@ -43,7 +43,7 @@ struct JoinerWindow {
     // runs them itself).
     WorkerHandoff handoff;
     bool handoffReady = false;
-    bool closing = false;  // the window waits for a stopped join before it closes
+    bool closing = false;        // the window waits for a stopped join before it closes
     bool sessionEnding = false;  // the session ends: no question is shown any more
 
     // Tooltip tracking over the list view.

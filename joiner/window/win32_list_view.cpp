@@ -67,9 +67,7 @@ void setTipShown(JoinerWindow& window, bool shown) {
 LRESULT CALLBACK listViewSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     JoinerWindow& window = joinerWindow;
     switch (message) {
-    case WM_MOUSEMOVE:
-        onListMouseMove(window, lParam);
-        return 0;
+    case WM_MOUSEMOVE: onListMouseMove(window, lParam); return 0;
     case WM_MOUSEHOVER:
         // The first hover comes before any move has placed the tip.
         placeTip(window, lParam);
@@ -207,18 +205,17 @@ void relayListMouse(JoinerWindow& window, MSG& message) {
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-        SendMessageW(window.tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message));
-        break;
+    case WM_MBUTTONUP: SendMessageW(window.tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&message)); break;
     }
 }
 
 void fitStatusColumn(JoinerWindow& window) {
     if (!hasChecksumResults(window.parts)) return;
     // The cell's margins come on top of the text.
-    const int needed = static_cast<int>(SendMessageW(window.listView, LVM_GETSTRINGWIDTHW, 0,
-                                                     reinterpret_cast<LPARAM>(partStatusColumnText(PartStatus::ChecksumBad)))) +
-                       windowScaleAt(window.dpi).statusCellMargin;
+    const int needed =
+        static_cast<int>(SendMessageW(window.listView, LVM_GETSTRINGWIDTHW, 0,
+                                      reinterpret_cast<LPARAM>(partStatusColumnText(PartStatus::ChecksumBad)))) +
+        windowScaleAt(window.dpi).statusCellMargin;
     const int status = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 2, 0));
     if (status >= needed) return;
     const int path = static_cast<int>(SendMessageW(window.listView, LVM_GETCOLUMNWIDTH, 0, 0));

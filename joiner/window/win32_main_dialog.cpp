@@ -19,9 +19,7 @@ INT_PTR onNotify(JoinerWindow& window, NMHDR* header) {
 
 // When the command was made: a click or a key carries its time in its message; a command sent
 // from another thread is made as it is sent, and GetMessageTime would tell an older message's time.
-std::uint32_t clickTime() {
-    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
-}
+std::uint32_t clickTime() { return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime()); }
 
 }  // namespace
 
@@ -43,27 +41,17 @@ INT_PTR onListCommand(JoinerWindow& window, void (*command)(ListWindow& list)) {
 INT_PTR CALLBACK mainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     JoinerWindow& window = joinerWindow;
     switch (message) {
-    case WM_INITDIALOG:
-        return initWindow(window, hwnd);
-    case WM_COMMAND:
-        return onCommand(window, LOWORD(wParam));
-    case WM_NOTIFY:
-        return onNotify(window, reinterpret_cast<NMHDR*>(lParam));
-    case WM_TIMER:
-        return onStatusTick(window);
+    case WM_INITDIALOG: return initWindow(window, hwnd);
+    case WM_COMMAND: return onCommand(window, LOWORD(wParam));
+    case WM_NOTIFY: return onNotify(window, reinterpret_cast<NMHDR*>(lParam));
+    case WM_TIMER: return onStatusTick(window);
     case WM_CTLCOLORSTATIC:
         return onStaticColour(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_DROPFILES:
-        addDropped(window, reinterpret_cast<HDROP>(wParam));
-        return TRUE;
-    case WM_DPICHANGED:
-        return onDpiChanged(window, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-    case WM_CLOSE:
-        return onClose(window);
-    case WM_ENDSESSION:
-        return onEndSession(window, wParam != FALSE);
-    case WM_DESTROY:
-        return onDestroy(window);
+    case WM_DROPFILES: addDropped(window, reinterpret_cast<HDROP>(wParam)); return TRUE;
+    case WM_DPICHANGED: return onDpiChanged(window, LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    case WM_CLOSE: return onClose(window);
+    case WM_ENDSESSION: return onEndSession(window, wParam != FALSE);
+    case WM_DESTROY: return onDestroy(window);
     }
     if (runQueuedOperation(window, message)) return TRUE;
     if (processState.taskbarButtonMessage != 0 && message == processState.taskbarButtonMessage) {
@@ -94,9 +82,9 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
     setUpListView(window);
     applyStatusFont(window);
 
-    window.tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                     window.instance, nullptr);
+    window.tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, window.instance, nullptr);
     if (window.tooltip) {
         SendMessageW(window.tooltip, TTM_SETMAXTIPWIDTH, 0, 600);
         addListTooltip(window);
@@ -113,72 +101,35 @@ INT_PTR initWindow(JoinerWindow& window, HWND hwnd) {
 
 INT_PTR onCommand(JoinerWindow& window, int id) {
     switch (id) {
-    case IDC_UP:
-        return onListCommand(window, moveUp);
-    case IDC_DOWN:
-        return onListCommand(window, moveDown);
-    case IDC_BROWSE:
-        browseOutput(window);
-        return TRUE;
-    case IDC_ADD_FILES:
-        addFilesCommand(window);
-        return TRUE;
-    case IDC_ADD_FOLDER:
-        addFolderCommand(window);
-        return TRUE;
-    case IDC_APPEND:
-        appendToggled(window);
-        return TRUE;
-    case IDC_REMOVE:
-        return onListCommand(window, removeSelected);
-    case IDC_REMOVE_ALL:
-        return onListCommand(window, [](ListWindow& list) { removeAll(list, false); });
-    case IDC_SORT:
-        return onListCommand(window, sortList);
+    case IDC_UP: return onListCommand(window, moveUp);
+    case IDC_DOWN: return onListCommand(window, moveDown);
+    case IDC_BROWSE: browseOutput(window); return TRUE;
+    case IDC_ADD_FILES: addFilesCommand(window); return TRUE;
+    case IDC_ADD_FOLDER: addFolderCommand(window); return TRUE;
+    case IDC_APPEND: appendToggled(window); return TRUE;
+    case IDC_REMOVE: return onListCommand(window, removeSelected);
+    case IDC_REMOVE_ALL: return onListCommand(window, [](ListWindow& list) { removeAll(list, false); });
+    case IDC_SORT: return onListCommand(window, sortList);
     case IDC_AUTO_SORT:
         if (IsDlgButtonChecked(window.hwnd, IDC_AUTO_SORT) == BST_CHECKED) onListCommand(window, sortList);
         return TRUE;
-    case IDC_CRC_CHECK:
-        crcToggled(window);
-        return TRUE;
-    case IDC_MD5_CHECK:
-        md5Toggled(window);
-        return TRUE;
-    case IDC_CLEAR_HASHES:
-        clearHashBoxes(window);
-        return TRUE;
-    case IDC_JOIN:
-        pressJoinButton(window.join, clickTime());
-        return TRUE;
-    case IDM_ONLINE_HELP:
-        openLink(window, productHelpPage);
-        return TRUE;
-    case IDM_WEBPAGE:
-        openLink(window, productWebPage);
-        return TRUE;
-    case IDM_ABOUT:
-        showAbout(window);
-        return TRUE;
+    case IDC_CRC_CHECK: crcToggled(window); return TRUE;
+    case IDC_MD5_CHECK: md5Toggled(window); return TRUE;
+    case IDC_CLEAR_HASHES: clearHashBoxes(window); return TRUE;
+    case IDC_JOIN: pressJoinButton(window.join, clickTime()); return TRUE;
+    case IDM_ONLINE_HELP: openLink(window, productHelpPage); return TRUE;
+    case IDM_WEBPAGE: openLink(window, productWebPage); return TRUE;
+    case IDM_ABOUT: showAbout(window); return TRUE;
     case IDM_CLEAR_AFTER_JOIN:
     case IDM_DISABLE_AUTOLOAD:
     case IDM_RECURSE:
     case IDM_RECYCLE_BIN:
     case IDM_TEST_MISSING:
-    case IDM_TEST_SIZES:
-        toggleMenuCheck(window, static_cast<UINT>(id));
-        return TRUE;
-    case IDM_ALWAYS_ON_TOP:
-        toggleAlwaysOnTop(window);
-        return TRUE;
-    case IDM_DISABLE_HASH:
-        toggleHashGroup(window);
-        return TRUE;
-    case IDM_SORT_LAST_NUMBER:
-        toggleSortKey(window);
-        return TRUE;
-    case IDM_ASSOCIATE:
-        toggleAssociation(window);
-        return TRUE;
+    case IDM_TEST_SIZES: toggleMenuCheck(window, static_cast<UINT>(id)); return TRUE;
+    case IDM_ALWAYS_ON_TOP: toggleAlwaysOnTop(window); return TRUE;
+    case IDM_DISABLE_HASH: toggleHashGroup(window); return TRUE;
+    case IDM_SORT_LAST_NUMBER: toggleSortKey(window); return TRUE;
+    case IDM_ASSOCIATE: toggleAssociation(window); return TRUE;
     }
     return FALSE;
 }

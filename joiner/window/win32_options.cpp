@@ -10,7 +10,6 @@
 
 namespace {
 
-
 const wchar_t* const AppendTip =
     L"* ADVANCED USERS ONLY *\r\nAppends all files to first file in the list.\r\nGood for speed, bad if you make a "
     L"mistake with file ordering in list.";
@@ -97,7 +96,9 @@ JoinOptions readOptions(JoinerWindow& window) {
 }
 
 void showOptions(JoinerWindow& window, const JoinOptions& o) {
-    auto box = [&window](int id, bool checked) { CheckDlgButton(window.hwnd, id, checked ? BST_CHECKED : BST_UNCHECKED); };
+    auto box = [&window](int id, bool checked) {
+        CheckDlgButton(window.hwnd, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    };
     box(IDC_AUTO_SORT, o.autoSort);
     box(IDC_APPEND, o.appendToFirst);
     box(IDC_CRC_CHECK, o.computeCrc32);

@@ -14,8 +14,8 @@ constexpr DWORD CommonControls6 = 0x60000;
 UINT probeToolInfoSize() {
     HMODULE controls = GetModuleHandleW(L"comctl32.dll");
     if (!controls) return TTTOOLINFOW_V2_SIZE;
-    auto dllGetVersion = reinterpret_cast<DLLGETVERSIONPROC>(
-        reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
+    auto dllGetVersion =
+        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
     if (!dllGetVersion) return TTTOOLINFOW_V2_SIZE;
     DLLVERSIONINFO version{};
     version.cbSize = 20;
@@ -39,8 +39,8 @@ void startWindowProcess(JoinerWindow&, ProcessState& process) {
             process.taskbarButtonMessage = RegisterWindowMessageW(L"TaskbarButtonCreated");
             using FilterFunction = BOOL(WINAPI*)(UINT, DWORD);
             HMODULE user32 = GetModuleHandleW(L"user32");
-            auto filter = user32 ? reinterpret_cast<FilterFunction>(reinterpret_cast<void*>(
-                                       GetProcAddress(user32, "ChangeWindowMessageFilter")))
+            auto filter = user32 ? reinterpret_cast<FilterFunction>(
+                                       reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter")))
                                  : nullptr;
             if (filter) filter(process.taskbarButtonMessage, 1);
         }

@@ -16,9 +16,7 @@ WindowScale windowScaleAt(int dpi) {
     return scale;
 }
 
-int rescaledWidth(int width, int fromDpi, int toDpi) {
-    return static_cast<int>(rescaledForDpi(width, fromDpi, toDpi));
-}
+int rescaledWidth(int width, int fromDpi, int toDpi) { return static_cast<int>(rescaledForDpi(width, fromDpi, toDpi)); }
 
 WindowHeights windowHeights(int height, bool hashGroupShown, int dpi) {
     const int group = windowScaleAt(dpi).hashGroupHeight;

@@ -3,8 +3,8 @@
 #pragma once
 
 inline constexpr int statusFontHeightAt96 = 25;
-inline constexpr int hashGroupHeightAt96 = 62;     // the window shrinks by this while the hash group is hidden
-inline constexpr int statusCellMarginAt96 = 16;    // a list view cell's margins beside its text
+inline constexpr int hashGroupHeightAt96 = 62;   // the window shrinks by this while the hash group is hidden
+inline constexpr int statusCellMarginAt96 = 16;  // a list view cell's margins beside its text
 
 struct WindowScale {
     int statusFontHeight = 0;

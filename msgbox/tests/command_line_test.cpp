@@ -32,7 +32,8 @@ TEST(TokenizeCommandLine, SplitsLikeTheBoxExpects) {
         {"backslash is ordinary", "p \"C:\\dir\\\" x", {"C:\\dir\\", "x"}},
         {"options mixed with positionals", "p /TM=5 \"T\" /al \"x\"", {"/TM=5", "T", "/al", "x"}},
         {"empty line", "", {}},
-        {"Cyrillic, Greek and CJK", "p \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
+        {"Cyrillic, Greek and CJK",
+         "p \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
          {"Frage 日本 Ωμέγα", "Текст 日本語", "Да;Нет"}},
         {"unquoted wide tokens", "п Ωμέγα\t日本  Да", {"Ωμέγα\t日本", "Да"}},
         {"outside the BMP around quotes and spaces", "p \"😀\"😀 😀\"x 𠮷", {"😀", "😀", "😀\"x", "𠮷"}},
@@ -53,19 +54,24 @@ TEST(TokenizeCommandLine, WideLineKeepsEveryCharacterWhole) {
     };
     const char16_t lead = 0xD83D, trail = 0xDE00;
     const Case cases[] = {
-        {"the three parameters of a batch script", u"promptel.exe \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
+        {"the three parameters of a batch script",
+         u"promptel.exe \"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет\"",
          {u"Frage 日本 Ωμέγα", u"Текст 日本語", u"Да;Нет"}},
         {"program path with wide folder names", u"\"C:\\фото 日本\\promptel.exe\" \"Ω\"", {u"Ω"}},
-        {"pairs next to quotes", u"p \"\U0001F600\"\"\U0001F600 \U0001F600\"\U0001F600 \U0001F600\"",
+        {"pairs next to quotes",
+         u"p \"\U0001F600\"\"\U0001F600 \U0001F600\"\U0001F600 \U0001F600\"",
          {u"\U0001F600", u"\U0001F600 \U0001F600", u"\U0001F600", u"\U0001F600\""}},
-        {"pairs next to spaces", u"p \U00020BB7 \U00020BB7\U0001F600  x", {u"\U00020BB7", u"\U00020BB7\U0001F600", u"x"}},
+        {"pairs next to spaces",
+         u"p \U00020BB7 \U00020BB7\U0001F600  x",
+         {u"\U00020BB7", u"\U00020BB7\U0001F600", u"x"}},
         {"unpaired surrogates stay as they are",
          u"p " + std::u16string{lead} + u" \"" + std::u16string{trail, lead} + u"\"x",
          {std::u16string{lead}, std::u16string{trail, lead}, u"x"}},
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> tokens;
-        for (const std::string& token : tokenizeCommandLine(utf8FromUtf16(c.line))) tokens.push_back(utf16FromUtf8(token));
+        for (const std::string& token : tokenizeCommandLine(utf8FromUtf16(c.line)))
+            tokens.push_back(utf16FromUtf8(token));
         EXPECT_EQ(tokens, c.expected) << c.name;
     }
 }
@@ -247,8 +253,11 @@ TEST(ParseBoxCommandLine, TitleAndTextSubstitutions) {
         {"title and buttons are kept as given", {"a^b''", "x", "c^d'';e"}, "a^b''", "x", "c^d'';e"},
         {"title and text only", {"T", "x"}, "T", "x", ""},
         {"title only", {"T"}, "T", "", ""},
-        {"wide title, text and buttons", {"Frage 日本 Ωμέγα", "Текст^日本語 ''😀''", "Да;Нет"},
-         "Frage 日本 Ωμέγα", "Текст\r日本語 \"😀\"", "Да;Нет"},
+        {"wide title, text and buttons",
+         {"Frage 日本 Ωμέγα", "Текст^日本語 ''😀''", "Да;Нет"},
+         "Frage 日本 Ωμέγα",
+         "Текст\r日本語 \"😀\"",
+         "Да;Нет"},
     };
     for (const Case& c : cases) {
         const BoxSettings s = parseBoxCommandLine(c.parameters);
@@ -260,7 +269,8 @@ TEST(ParseBoxCommandLine, TitleAndTextSubstitutions) {
 }
 
 TEST(ParseBoxCommandLine, FromTheRawLine) {
-    const BoxSettings s = parseBoxCommandLine(tokenizeCommandLine("promptel \"Backup\" \"Start now?^Sure\" \"&Yes;&No\" /db=2 /TM=#0A /AL"));
+    const BoxSettings s = parseBoxCommandLine(
+        tokenizeCommandLine("promptel \"Backup\" \"Start now?^Sure\" \"&Yes;&No\" /db=2 /TM=#0A /AL"));
     EXPECT_EQ(s.title, "Backup");
     EXPECT_EQ(s.text, "Start now?\rSure");
     EXPECT_EQ(s.buttons, "&Yes;&No");

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)buttonLeft(layout, layout.buttonCount);
 
     BoxState state = startBoxState(settings, std::nullopt);
-    const BoxWindowOps ops{[](int32_t, uint32_t) {}, [](int32_t, const std::string& label) { (void)utf16FromUtf8(label); },
-                           [] {}};
+    const BoxWindowOps ops{[](int32_t, uint32_t) {},
+                           [](int32_t, const std::string& label) { (void)utf16FromUtf8(label); }, [] {}};
     (void)runBoxTurn(state, 1, BoxEvent{BoxEventKind::TimerTick, 0}, ops);
     (void)runBoxTurn(state, 2, BoxEvent{BoxEventKind::KeyDown, 0}, ops);
     return 0;

@@ -6,7 +6,8 @@
 
 namespace {
 
-BoxSettings settingsWith(int32_t fontSize, const std::string& buttons, int32_t windowWidth = 0, int32_t buttonWidth = 0) {
+BoxSettings settingsWith(int32_t fontSize, const std::string& buttons, int32_t windowWidth = 0,
+                         int32_t buttonWidth = 0) {
     BoxSettings s;
     s.fontSize = fontSize;
     s.buttons = buttons;
@@ -87,7 +88,8 @@ TEST(BoxLayout, HostileSizesDoNotOverflow) {
     EXPECT_EQ(layout.margin, static_cast<int32_t>(2 * int64_t{big}));  // wraps as 32-bit arithmetic does
     const TextArea area = sizeTextArea(layout, settingsWith(big, "A"), {{big, big}, {big, big}});
     EXPECT_EQ(area.lineHeight, big);
-    EXPECT_EQ(shiftedTop(std::numeric_limits<int32_t>::min(), big), static_cast<int32_t>(int64_t{-2147483648LL} - big / 2));
+    EXPECT_EQ(shiftedTop(std::numeric_limits<int32_t>::min(), big),
+              static_cast<int32_t>(int64_t{-2147483648LL} - big / 2));
 }
 
 // The row loop as the box defines it, for comparison where it ends.
@@ -123,7 +125,7 @@ TEST(CountTextRows, Cases) {
     const Case cases[] = {
         {"fits exactly", {{144, 15}}, 144, 9, 1},
         {"one pixel over takes two rows", {{145, 15}}, 144, 9, 2},
-        {"two rows with waste", {{270, 15}}, 144, 9, 2},          // 2*144 - 18 = 270
+        {"two rows with waste", {{270, 15}}, 144, 9, 2},  // 2*144 - 18 = 270
         {"just over two rows", {{271, 15}}, 144, 9, 3},
         {"empty line is one row", {{0, 15}}, 144, 9, 1},
         {"lines add up", {{40, 15}, {0, 15}, {300, 15}}, 144, 9, 5},
@@ -131,7 +133,10 @@ TEST(CountTextRows, Cases) {
         {"text width equal to 2F", {{500, 15}}, 18, 9, 1},
         {"negative text width", {{500, 15}, {10, 15}}, -36, 9, 2},
         {"huge line with the narrowest step", {{std::numeric_limits<int32_t>::max(), 15}}, 19, 9, 2147483629},
-        {"row total saturates", {{std::numeric_limits<int32_t>::max(), 1}, {std::numeric_limits<int32_t>::max(), 1}}, 19, 9,
+        {"row total saturates",
+         {{std::numeric_limits<int32_t>::max(), 1}, {std::numeric_limits<int32_t>::max(), 1}},
+         19,
+         9,
          std::numeric_limits<int32_t>::max()},
     };
     for (const Case& c : cases) {
@@ -188,8 +193,12 @@ TEST(WindowPlacement, CentringAndShifting) {
         {"on the screen, odd difference truncates", centreOnScreen(201, 130, 1024, 768), {411, 319, 201, 130}},
         {"larger than the screen is limited", centreOnScreen(2000, 900, 1024, 768), {0, 0, 1024, 768}},
         {"on the owner", centreOnOwner(200, 130, 100, 50, 700, 450), {300, 185, 200, 130}},
-        {"owner near the origin: centred all the same", centreOnOwner(400, 300, -50, -20, 150, 80), {-150, -120, 400, 300}},
-        {"owner on a monitor left of the primary", centreOnOwner(200, 130, -1200, 100, -600, 500), {-1000, 235, 200, 130}},
+        {"owner near the origin: centred all the same",
+         centreOnOwner(400, 300, -50, -20, 150, 80),
+         {-150, -120, 400, 300}},
+        {"owner on a monitor left of the primary",
+         centreOnOwner(200, 130, -1200, 100, -600, 500),
+         {-1000, 235, 200, 130}},
         {"negative half truncates toward zero", centreOnOwner(205, 103, 10, 10, 210, 110), {8, 9, 205, 103}},
         {"owner off to the right", centreOnOwner(100, 100, 900, 700, 1300, 900), {1050, 750, 100, 100}},
     };
@@ -229,12 +238,19 @@ TEST(WindowPlacement, KeptInsideTheWorkArea) {
         {"wider than the work area: left edge at its left", {-500, 100, 3000, 130}, screen, {0, 100, 3000, 130}},
         {"work area below a taskbar at the top", {300, 10, 200, 130}, {0, 40, 1024, 768}, {300, 40, 200, 130}},
         {"work area beside a taskbar at the left", {-20, 200, 200, 130}, {60, 0, 1024, 768}, {60, 200, 200, 130}},
-        {"monitor left of the primary: stays on it", {-1000, 235, 200, 130}, {-1280, 0, 0, 1024}, {-1000, 235, 200, 130}},
-        {"monitor left of the primary: not pushed onto the primary", {-100, 235, 200, 130}, {-1280, 0, 0, 1024},
+        {"monitor left of the primary: stays on it",
+         {-1000, 235, 200, 130},
+         {-1280, 0, 0, 1024},
+         {-1000, 235, 200, 130}},
+        {"monitor left of the primary: not pushed onto the primary",
+         {-100, 235, 200, 130},
+         {-1280, 0, 0, 1024},
          {-200, 235, 200, 130}},
         {"monitor above the primary, taller box", {100, -900, 200, 2000}, {0, -1024, 1280, 0}, {100, -1024, 200, 2000}},
-        {"hostile place far off", {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 200, 130},
-         screen, {824, 0, 200, 130}},
+        {"hostile place far off",
+         {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 200, 130},
+         screen,
+         {824, 0, 200, 130}},
     };
     for (const Case& c : cases) expectPlace(keepInWorkArea(c.place, c.workArea), c.expected, c.name);
 }
@@ -256,17 +272,33 @@ TEST(WindowPlacement, MeasuredBoxStaysInsideTheWorkArea) {
     const ScreenRect screen{0, 0, 1024, 768};
     const Case cases[] = {
         {"fits: moved up by half its growth", 3, {307, 237, 186, 125}, screen, {307, 225, 186, 149}, 60},
-        {"60 lines on 1024 x 768: text cut to whole rows, title bar at the top", 60, {307, 237, 186, 125}, screen,
-         {307, 0, 186, 764}, 675},
+        {"60 lines on 1024 x 768: text cut to whole rows, title bar at the top",
+         60,
+         {307, 237, 186, 125},
+         screen,
+         {307, 0, 186, 764},
+         675},
         {"60 lines below a taskbar at the top", 60, {307, 237, 186, 125}, {0, 40, 1024, 768}, {307, 40, 186, 719}, 630},
-        {"monitor left of the primary: stays there", 3, {-900, 300, 186, 125}, {-1280, 0, 0, 1024},
-         {-900, 288, 186, 149}, 60},
-        {"monitor above the primary: moved up from its bottom edge", 60, {500, -60, 186, 125}, {0, -1024, 1280, 0},
-         {500, -1004, 186, 1004}, 915},
+        {"monitor left of the primary: stays there",
+         3,
+         {-900, 300, 186, 125},
+         {-1280, 0, 0, 1024},
+         {-900, 288, 186, 149},
+         60},
+        {"monitor above the primary: moved up from its bottom edge",
+         60,
+         {500, -60, 186, 125},
+         {0, -1024, 1280, 0},
+         {500, -1004, 186, 1004},
+         915},
         {"right of the work area: moved left", 3, {950, 300, 186, 125}, screen, {838, 288, 186, 149}, 60},
         {"wider than the work area: left edge at its left", 3, {-200, 300, 2000, 125}, screen, {0, 288, 2000, 149}, 60},
-        {"not even the buttons fit: no text, top-left kept", 60, {307, 20, 186, 125}, {0, 0, 1024, 80},
-         {307, 0, 186, 89}, 0},
+        {"not even the buttons fit: no text, top-left kept",
+         60,
+         {307, 20, 186, 125},
+         {0, 0, 1024, 80},
+         {307, 0, 186, 89},
+         0},
     };
     const BoxSettings settings = settingsWith(9, "OK");
     const BoxLayout layout = computeBoxLayout(settings, baseDpi);
@@ -276,7 +308,8 @@ TEST(WindowPlacement, MeasuredBoxStaysInsideTheWorkArea) {
         expectPlace(placement.window, c.expected, c.name);
         EXPECT_EQ(placement.area.textHeight, c.textHeight) << c.name;
         EXPECT_EQ(placement.area.clientHeight, c.expected.height - 26) << c.name;
-        EXPECT_EQ(placement.area.buttonTop, placement.area.clientHeight - layout.margin - layout.buttonHeight) << c.name;
+        EXPECT_EQ(placement.area.buttonTop, placement.area.clientHeight - layout.margin - layout.buttonHeight)
+            << c.name;
     }
 }
 
@@ -301,8 +334,11 @@ TEST(WindowPlacement, TextLimitOnlyEverLowers) {
         {"one pixel short: one row less", measured(60, 15), 26 + 977, 900},
         {"no line height: cut to the pixel", {60, 0, 400, 0, 463, 0}, 300, 211},
         {"negative text height never grows", {1, 15, -40, 0, 23, 0}, 20, -40},
-        {"hostile heights", {1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0,
-                             std::numeric_limits<int32_t>::max(), 0}, 768, 0},
+        {"hostile heights",
+         {1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), 0,
+          std::numeric_limits<int32_t>::max(), 0},
+         768,
+         0},
     };
     for (const Case& c : cases) {
         const TextArea limited = limitTextArea(layout, c.area, 26, c.maxHeight);
@@ -349,7 +385,7 @@ TEST(BoxLayoutAtDpi, LengthsScaleFromTheirNinetySixDpiValues) {
     };
     const BoxSettings plain = settingsWith(9, "OK");
     const BoxSettings given = settingsWith(9, "Yes;No", 400, 120);  // /BW=120 /WW=400
-    const BoxSettings row = settingsWith(9, "A;B;C");                // the buttons set the width
+    const BoxSettings row = settingsWith(9, "A;B;C");               // the buttons set the width
     const Case cases[] = {
         {"defaults at 96", plain, 96, 18, 90, 27, 5, 180, 45, 99},
         {"defaults at 120", plain, 120, 23, 113, 34, 6, 225, 56, 125},  // 22.5, 112.5 and 33.75 rounded
@@ -415,9 +451,9 @@ TEST(BoxLayoutAtDpi, WrappingWasteScalesWithTheText) {
         int32_t rows;
     };
     const Case cases[] = {
-        {96, 270, 2}, {96, 271, 3},     // TW 144, waste 18: two rows hold 2 * 144 - 18
-        {144, 405, 2}, {144, 407, 3},   // TW 216, waste 27: two rows hold 405
-        {192, 540, 2}, {192, 542, 3},   // TW 288, waste 36
+        {96, 270, 2},  {96, 271, 3},   // TW 144, waste 18: two rows hold 2 * 144 - 18
+        {144, 405, 2}, {144, 407, 3},  // TW 216, waste 27: two rows hold 405
+        {192, 540, 2}, {192, 542, 3},  // TW 288, waste 36
     };
     for (const Case& c : cases) {
         const TextArea area = sizeTextArea(computeBoxLayout(s, c.dpi), s, {{c.lineWidth, 15}});

@@ -24,9 +24,7 @@ std::wstring wide(std::string_view utf8) {
     return std::wstring(units.begin(), units.end());
 }
 
-std::string utf8(const std::wstring& text) {
-    return utf8FromUtf16(std::u16string(text.begin(), text.end()));
-}
+std::string utf8(const std::wstring& text) { return utf8FromUtf16(std::u16string(text.begin(), text.end())); }
 
 bool runsUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -77,12 +75,14 @@ bool hasDefaultStyle(HWND control) { return (GetWindowLongW(control, GWL_STYLE) 
 // test cannot see when the loop starts. So input whose effect a test needs is repeated until the
 // effect shows; a posted key again only once the one before it has been handled or dropped.
 bool postKeyUntil(const RunningBox& box, UINT key, const std::function<bool()>& effect) {
-    return e2e::waitUntil([&] {
-        if (effect()) return true;
-        e2e::postKey(box.window, key);
-        e2e::waitForPostedMessages(box.window);
-        return effect();
-    }, 30000);
+    return e2e::waitUntil(
+        [&] {
+            if (effect()) return true;
+            e2e::postKey(box.window, key);
+            e2e::waitForPostedMessages(box.window);
+            return effect();
+        },
+        30000);
 }
 
 bool postKeyUntilEnded(const RunningBox& box, UINT key) {
@@ -95,28 +95,35 @@ bool tabUntilHighlighted(const RunningBox& box, int highlighted) {
 }
 
 bool closeUntilEnded(const RunningBox& box) {
-    return e2e::waitUntil([&] {
-        PostMessageW(box.window, WM_CLOSE, 0, 0);
-        return e2e::waitForExit(box.process, 500).has_value();
-    }, 30000);
+    return e2e::waitUntil(
+        [&] {
+            PostMessageW(box.window, WM_CLOSE, 0, 0);
+            return e2e::waitForExit(box.process, 500).has_value();
+        },
+        30000);
 }
 
 // Real input waits in the system's input queue, which no posted marker follows: a press is
 // repeated when the box still runs a while after it, which only a dropped press leaves so.
 bool pressUntilEnded(const RunningBox& box, const std::vector<WORD>& keys) {
-    return e2e::waitUntil([&] {
-        return ended(box) || e2e::pressKeys(box.window, keys, [&] { return ended(box); }, 2000);
-    }, 30000);
+    return e2e::waitUntil(
+        [&] {
+            return ended(box) || e2e::pressKeys(
+                                     box.window, keys, [&] { return ended(box); }, 2000);
+        },
+        30000);
 }
 
 bool clickUntilEnded(const RunningBox& box, int k) {
     const POINT centre = e2e::centreOnScreen(button(box, k));
-    return e2e::waitUntil([&] {
-        if (ended(box)) return true;
-        e2e::bringToForeground(box.window);
-        e2e::clickAt(centre);
-        return e2e::waitForExit(box.process, 2000).has_value();
-    }, 30000);
+    return e2e::waitUntil(
+        [&] {
+            if (ended(box)) return true;
+            e2e::bringToForeground(box.window);
+            e2e::clickAt(centre);
+            return e2e::waitForExit(box.process, 2000).has_value();
+        },
+        30000);
 }
 
 RECT rectInClient(HWND window, HWND control) {
@@ -155,8 +162,10 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
         {"Tab then Enter", L"/DB=2", {{VK_TAB, 3}, {VK_RETURN, ends}}, 3},
         {"Tab wraps to the first", L"/DB=3", {{VK_TAB, 1}, {VK_RETURN, ends}}, 1},
         {"Escape", L"/DB=2", {{VK_ESCAPE, ends}}, 0},
-        {"no default: Enter does nothing, Tab goes to the first", L"/DB=0",
-         {{VK_RETURN, staysAsItIs}, {VK_TAB, 1}, {VK_RETURN, ends}}, 1},
+        {"no default: Enter does nothing, Tab goes to the first",
+         L"/DB=0",
+         {{VK_RETURN, staysAsItIs}, {VK_TAB, 1}, {VK_RETURN, ends}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +220,8 @@ TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
         options.console = e2e::ConsoleMode::newConsole;
         options.showWindow = SW_HIDE;
         RunningBox box;
-        ASSERT_TRUE(e2e::startProgram(box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
+        ASSERT_TRUE(e2e::startProgram(
+            box.process, e2e::commandLineFor(L"promptel", L"\"Early\" \"Key\" \"" + labels + L"\" /BW=2"), options));
         e2e::WindowFilter filter;
         filter.className = boxClass;
         box.window = e2e::waitForWindow(box.process.processId, filter, startTimeoutMs);
@@ -228,10 +238,12 @@ TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
         // Painting this many buttons can outlast the waits above, and a close request that arrives
         // while the box still drains is dropped with the rest: ask until it ends.
         std::optional<DWORD> code;
-        e2e::waitUntil([&] {
-            PostMessageW(box.window, WM_CLOSE, 0, 0);
-            return (code = e2e::waitForExit(box.process, 500)).has_value();
-        }, 20000);
+        e2e::waitUntil(
+            [&] {
+                PostMessageW(box.window, WM_CLOSE, 0, 0);
+                return (code = e2e::waitForExit(box.process, 500)).has_value();
+            },
+            20000);
         EXPECT_EQ(code, 0u) << "a click ends with 1";
     }
 }
@@ -299,11 +311,7 @@ TEST(PromptelE2E, CountdownEndsWithTheDefaultButton) {
         DWORD exitCode;
     };
     const Case cases[] = {
-        {L"/TM=1", 1},
-        {L"/TM=1 /DB=2", 2},
-        {L"/TM=1 /DB=0", 0},
-        {L"/TM=1 /DB=7", 7},
-        {L"/TM=-3 /DB=2", 2},
+        {L"/TM=1", 1}, {L"/TM=1 /DB=2", 2}, {L"/TM=1 /DB=0", 0}, {L"/TM=1 /DB=7", 7}, {L"/TM=-3 /DB=2", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -378,7 +386,8 @@ TEST(PromptelE2E, ComplaintsAndUsageEndWith255) {
         EXPECT_EQ(button(box, 2), nullptr);
         const std::wstring text = e2e::windowText(e2e::controlById(box.window, 0));
         if (c.text.empty()) {
-            EXPECT_NE(text.find(L"\r\n\r\nSyntax: Promptel \"title\" \"text\" \"button1;button2..\" [options]"), std::wstring::npos);
+            EXPECT_NE(text.find(L"\r\n\r\nSyntax: Promptel \"title\" \"text\" \"button1;button2..\" [options]"),
+                      std::wstring::npos);
         } else {
             EXPECT_EQ(text, c.text);
         }
@@ -399,10 +408,20 @@ TEST(PromptelE2E, WideTitleTextAndButtons) {
         DWORD exitCode;
     };
     const Case cases[] = {
-        {"Cyrillic, Greek and CJK", L"\"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет;日本語\"", L"Frage 日本 Ωμέγα",
-         L"Текст 日本語", {L"Да", L"Нет", L"日本語"}, 2, 2},
+        {"Cyrillic, Greek and CJK",
+         L"\"Frage 日本 Ωμέγα\" \"Текст 日本語\" \"Да;Нет;日本語\"",
+         L"Frage 日本 Ωμέγα",
+         L"Текст 日本語",
+         {L"Да", L"Нет", L"日本語"},
+         2,
+         2},
         {"outside the BMP, substituted text, countdown label",
-         L"\"😀 𠮷\" \"𠮷^''😀''\" \"𠮷;😀 ($)\" /TM=30 /DB=2", L"😀 𠮷", L"𠮷\r\"😀\"", {L"𠮷", L"😀 (30)"}, 0, 2},
+         L"\"😀 𠮷\" \"𠮷^''😀''\" \"𠮷;😀 ($)\" /TM=30 /DB=2",
+         L"😀 𠮷",
+         L"𠮷\r\"😀\"",
+         {L"𠮷", L"😀 (30)"},
+         0,
+         2},
         {"a title that only a wide caption holds", L"\"Ωμέγα\" \"x\" \"OK\"", L"Ωμέγα", L"x", {L"OK"}, 1, 1},
     };
     for (const Case& c : cases) {
@@ -473,9 +492,9 @@ int32_t displayDpi() {
 // text control shows them, or with every "&" counted as it stands.
 std::vector<LineExtent> measureLines(const std::string& text, int32_t fontSize, bool asShown = true) {
     HDC screen = GetDC(nullptr);
-    HFONT font = CreateFontW(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
-                             FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
-                             L"Arial");
+    HFONT font =
+        CreateFontW(-MulDiv(fontSize, GetDeviceCaps(screen, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, L"Arial");
     HGDIOBJ previous = SelectObject(screen, font);
     std::vector<LineExtent> extents;
     for (const std::string& line : splitTextLines(text)) {
@@ -512,14 +531,16 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
         {"one short line shrinks the box", {"One line", "Hello", "OK"}, 1},
         {"three lines grow it", {"Lines", "one^two^three", "Yes;No"}, 3},
         {"a wrapped line and a wide request",
-         {"Wrapped", "This line is much too long for one row of the box text", "A;B;C", "/WW=300", "/FS=10"}, -1},
+         {"Wrapped", "This line is much too long for one row of the box text", "A;B;C", "/WW=300", "/FS=10"},
+         -1},
         {"minimum lines", {"Minimum", "x", "OK", "/TL=5"}, 5},
         {"Cyrillic, Greek and CJK lines measured whole", {"Ωμέγα", "Текст Ωμέγα^日本語 😀^", "Да;Нет;日本"}, 3},
         {"minimized console: centred on the screen", {"Screen", "one^two", "OK"}, 2, SW_SHOWMINNOACTIVE},
         {"hidden console: centred on the screen", {"Screen", "Hello", "A;B"}, 1, SW_HIDE},
         {"doubled marks measured as one", {"Marks", std::string(80, '&'), "OK"}, -1},
         {"marked letters measured without their marks",
-         {"Marks", "&S&a&v&e &a&n&d &e&x&i&t &n&o&w &o&r &n&e&v&e&r &a&g&a&i&n", "OK", "/AL"}, -1},
+         {"Marks", "&S&a&v&e &a&n&d &e&x&i&t &n&o&w &o&r &n&e&v&e&r &a&g&a&i&n", "OK", "/AL"},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +555,8 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
             EXPECT_EQ(measured.rows, c.expectedRows);
         }
         if (settings.text.find('&') != std::string::npos) {
-            const TextArea counted = sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize, false));
+            const TextArea counted =
+                sizeTextArea(layout, settings, measureLines(settings.text, settings.fontSize, false));
             ASSERT_LT(measured.rows, counted.rows) << "the marks must make a difference here";
         }
 
@@ -557,14 +579,15 @@ TEST(PromptelE2E, SizeAndPositionFollowTheLayout) {
             first = centreOnScreen(width, height, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
         }
         const ScreenRect workArea = workAreaOf(RECT{first.x, first.y, first.x + first.width, first.y + first.height});
-        const BoxPlacement expected =
-            placeMeasuredBox(layout, measured, keepInWorkArea(first, workArea), height - layout.firstClientHeight, workArea);
+        const BoxPlacement expected = placeMeasuredBox(layout, measured, keepInWorkArea(first, workArea),
+                                                       height - layout.firstClientHeight, workArea);
         const TextArea& area = expected.area;
         RECT client{};
         ASSERT_TRUE(e2e::waitUntil([&] {
             GetClientRect(box.window, &client);
             return client.bottom == area.clientHeight;
-        })) << "client height " << client.bottom << ", expected " << area.clientHeight;
+        })) << "client height "
+            << client.bottom << ", expected " << area.clientHeight;
         EXPECT_EQ(client.right, layout.clientWidth);
 
         const RECT text = rectInClient(box.window, e2e::controlById(box.window, 0));
@@ -632,8 +655,8 @@ TEST(PromptelE2E, OversizedBoxKeepsTitleBarAndButtonsOnTheScreen) {
         EXPECT_GE(frame.left, workArea.left);
         EXPECT_GE(frame.top, workArea.top) << "the title bar is above the screen";
         if (c.wholeBoxFits) {
-            EXPECT_TRUE(inside(frame, workArea)) << frame.left << "," << frame.top << " " << frame.right << ","
-                                                 << frame.bottom;
+            EXPECT_TRUE(inside(frame, workArea))
+                << frame.left << "," << frame.top << " " << frame.right << "," << frame.bottom;
         }
         RECT first{};
         ASSERT_TRUE(GetWindowRect(button(box, 1), &first));
@@ -659,7 +682,8 @@ TEST(PromptelE2E, HostileSizesNeverHang) {
     for (const wchar_t* options : cases) {
         SCOPED_TRACE(options);
         RunningBox box;
-        ASSERT_TRUE(openBox(box, std::wstring(L"\"Sizes\" \"A long line that never fits a narrow box^second\" \"A;B\" ") + options));
+        ASSERT_TRUE(openBox(
+            box, std::wstring(L"\"Sizes\" \"A long line that never fits a narrow box^second\" \"A;B\" ") + options));
         // A close request, since a box pushed far off the screen need not be the active window.
         ASSERT_TRUE(closeUntilEnded(box));
         const std::optional<DWORD> code = exitCodeOf(box);
@@ -672,9 +696,8 @@ TEST(PromptelE2E, BackgroundColourFillsTheClientArea) {
     RunningBox box;
     ASSERT_TRUE(openBox(box, L"\"Colour\" \"Red behind\" \"OK\" /BG=#FF0000"));
     e2e::Capture capture;
-    ASSERT_TRUE(e2e::waitUntil([&] {
-        return e2e::captureClient(box.window, capture) && e2e::pixelAt(capture, 2, 2) == e2e::rgb(255, 0, 0);
-    }));
+    ASSERT_TRUE(e2e::waitUntil(
+        [&] { return e2e::captureClient(box.window, capture) && e2e::pixelAt(capture, 2, 2) == e2e::rgb(255, 0, 0); }));
     // Around the text and inside the text control.
     EXPECT_EQ(e2e::pixelAt(capture, capture.width - 3, capture.height - 3), e2e::rgb(255, 0, 0));
     EXPECT_EQ(e2e::pixelAt(capture, 20, 20), e2e::rgb(255, 0, 0));

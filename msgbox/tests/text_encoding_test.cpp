@@ -24,7 +24,9 @@ TEST(TextEncoding, Utf16ToUtf8AndBack) {
         {"last code point", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
         {"pair between quotes", u"\"\U00020BB7\"", "\"\xf0\xa0\xae\xb7\""},
         // Unpaired surrogates survive the round trip on their own three bytes.
-        {"lone lead surrogate", std::u16string(1, char16_t(0xD83D)) + u"x", "\xed\xa0\xbd" "x"},
+        {"lone lead surrogate", std::u16string(1, char16_t(0xD83D)) + u"x",
+         "\xed\xa0\xbd"
+         "x"},
         {"lone trail surrogate", std::u16string(1, char16_t(0xDE00)), "\xed\xb8\x80"},
         {"trail before lead", std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "\xed\xb8\x80\xed\xa0\xbd"},
         {"lead at the very end", u"a" + std::u16string(1, char16_t(0xD83D)), "a\xed\xa0\xbd"},
@@ -42,7 +44,10 @@ TEST(TextEncoding, BytesThatStartNoCharacterBecomeReplacements) {
         std::u16string wide;
     };
     const Case cases[] = {
-        {"stray continuation byte", "a\x80" "b", u"a\ufffdb"},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         u"a\ufffdb"},
         {"overlong slash", "\xc0\xaf", u"\ufffd\ufffd"},
         {"overlong three bytes", "\xe0\x80\xaf", u"\ufffd\ufffd\ufffd"},
         {"cut short at the end", "\xe6\x97", u"\ufffd\ufffd"},

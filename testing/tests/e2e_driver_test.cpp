@@ -47,8 +47,8 @@ TEST(E2eDriverProcess, HungProgramTimesOutAndDiesWithItsRecord) {
     {
         Process process;
         ASSERT_TRUE(startProgram(process, commandLineFor(targetName, L"hang")));
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), process.handle.get(), GetCurrentProcess(), &watch,
-                                    SYNCHRONIZE, FALSE, 0));
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), process.handle.get(), GetCurrentProcess(), &watch, SYNCHRONIZE,
+                                    FALSE, 0));
         EXPECT_EQ(waitForExit(process, 200), std::nullopt);
         EXPECT_TRUE(isRunning(process));
     }
@@ -139,7 +139,9 @@ TEST_F(E2eDriverWindow, FindsWindowsAndReadsTexts) {
     byTitle.title = L"other";
     EXPECT_TRUE(findWindows(process.processId, byTitle).empty());
     EXPECT_EQ(waitForWindowWhere(process.processId, [](HWND w) { return windowText(w) == L"e2e target"; }), window);
-    EXPECT_EQ(waitForWindowWhere(process.processId, [](HWND) { return false; }, 50), nullptr);
+    EXPECT_EQ(waitForWindowWhere(
+                  process.processId, [](HWND) { return false; }, 50),
+              nullptr);
     EXPECT_TRUE(dialogsOf(process.processId).empty());
 }
 
@@ -219,9 +221,8 @@ TEST_F(E2eDriverWindow, CaptureSeesKnownColoursAndChanges) {
     EXPECT_EQ(client.right - client.left, 300);
     EXPECT_EQ(client.bottom - client.top, 200);
     Capture before;
-    ASSERT_TRUE(waitUntil([&] {
-        return captureClient(window, before) && pixelAt(before, 10, 10) == rgb(200, 30, 40);
-    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return captureClient(window, before) && pixelAt(before, 10, 10) == rgb(200, 30, 40); }));
     EXPECT_EQ(pixelAt(before, 160, 90), rgb(30, 60, 200));
     EXPECT_EQ(pixelAt(before, 300, 0), 0xFFFFFFFFu);
     EXPECT_EQ(countPixels(before, rgb(200, 30, 40)), 150u * 100u);
@@ -232,9 +233,7 @@ TEST_F(E2eDriverWindow, CaptureSeesKnownColoursAndChanges) {
 
     ASSERT_TRUE(sendCommand(window, 202));  // swaps the two panels
     Capture after;
-    ASSERT_TRUE(waitUntil([&] {
-        return captureClient(window, after) && pixelAt(after, 10, 10) == rgb(30, 60, 200);
-    }));
+    ASSERT_TRUE(waitUntil([&] { return captureClient(window, after) && pixelAt(after, 10, 10) == rgb(30, 60, 200); }));
     EXPECT_EQ(countDifferentPixels(before, after), 300u * 100u);
     EXPECT_EQ(countDifferentPixels(before, after, 255), 0u);
 

@@ -150,13 +150,16 @@ TEST(ProgramManifests, EveryProgramRunsAsInvokerOnTheSupportedWindowsVersions) {
             }
             EXPECT_EQ(contains(*manifest, "Microsoft.Windows.Common-Controls"), program.commonControls6);
             // Aware of each monitor's DPI (never stretched as a bitmap), with the older forms for 8.1 and 7.
-            EXPECT_TRUE(contains(*manifest, "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
-                                            "PerMonitorV2, PerMonitor</dpiAwareness>"));
-            EXPECT_TRUE(contains(*manifest, "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
-                                            "true/pm</dpiAware>"));
-            EXPECT_TRUE(contains(*manifest, "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>"));
-            const std::string architecture = build.is32Bit ? "processorArchitecture=\"x86\""
-                                                           : "processorArchitecture=\"amd64\"";
+            EXPECT_TRUE(contains(*manifest,
+                                 "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                                 "PerMonitorV2, PerMonitor</dpiAwareness>"));
+            EXPECT_TRUE(contains(*manifest,
+                                 "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+                                 "true/pm</dpiAware>"));
+            EXPECT_TRUE(
+                contains(*manifest, "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\n    <windowsSettings>"));
+            const std::string architecture =
+                build.is32Bit ? "processorArchitecture=\"x86\"" : "processorArchitecture=\"amd64\"";
             EXPECT_TRUE(contains(*manifest, architecture));
         }
     }

@@ -25,8 +25,12 @@ const SmokeCase smokeCases[] = {
     {L"ovela.exe", L"", {L"#32770", L"Ovela"}, e2e::ConsoleMode::inherit, true, 0},
     {L"seamwright.exe", L"", {L"#32770", L"Seamwright 1.3.0"}, e2e::ConsoleMode::inherit, true, 0},
     // No input reaches the box, so the countdown ends it with the default button.
-    {L"promptel.exe", L"\"Smoke check\" \"Starts and closes.\" \"OK;Close in $\" /DB=2 /TM=1",
-     {L"PromptelBox", L"Smoke check"}, e2e::ConsoleMode::newConsole, false, 2},
+    {L"promptel.exe",
+     L"\"Smoke check\" \"Starts and closes.\" \"OK;Close in $\" /DB=2 /TM=1",
+     {L"PromptelBox", L"Smoke check"},
+     e2e::ConsoleMode::newConsole,
+     false,
+     2},
 };
 
 TEST(SmokeE2E, EachProgramStartsShowsItsWindowAndEnds) {

@@ -22,13 +22,15 @@ bool captureSettled(HWND window, Capture& capture) {
     RECT frame{};
     if (!GetWindowRect(window, &frame)) return false;
     Capture previous;
-    return waitUntil([&] {
-        const bool same = captureScreen(frame, capture) && !previous.pixels.empty() &&
-                          countDifferentPixels(previous, capture) == 0;
-        previous = capture;
-        if (!same) Sleep(100);
-        return same;
-    }, 10000);
+    return waitUntil(
+        [&] {
+            const bool same = captureScreen(frame, capture) && !previous.pixels.empty() &&
+                              countDifferentPixels(previous, capture) == 0;
+            previous = capture;
+            if (!same) Sleep(100);
+            return same;
+        },
+        10000);
 }
 
 bool saveWindow(HWND window, const std::wstring& path) {
@@ -54,11 +56,12 @@ uint32_t sunset(int x, int y) {
     }
     const double t = (y - horizon) / 120.0;
     const bool crest = ((x + 3 * y) / 6) % 4 == 0;
-    return (mix(30, 30, t) << 16) | (mix(60, 120, t) + (crest ? 12u : 0u)) << 8 | (mix(120, 170, t) + (crest ? 12u : 0u));
+    return (mix(30, 30, t) << 16) | (mix(60, 120, t) + (crest ? 12u : 0u)) << 8 |
+           (mix(120, 170, t) + (crest ? 12u : 0u));
 }
 
-HWND startAndFind(Process& process, const std::wstring& program, const std::wstring& arguments, const WindowFilter& filter,
-                  const StartOptions& options = {}) {
+HWND startAndFind(Process& process, const std::wstring& program, const std::wstring& arguments,
+                  const WindowFilter& filter, const StartOptions& options = {}) {
     if (!startProgram(process, commandLineFor(program, arguments), options)) return nullptr;
     return waitForWindow(process.processId, filter, 20000);
 }
@@ -85,11 +88,16 @@ bool ovelaPicture(const std::wstring& folder) {
     HWND window = startAndFind(ovela, L"ovela.exe", L"\"" + picture + L"\"", {L"#32770", L"Ovela"});
     // Shown once the window has the picture's size and its pixels.
     Capture shown;
-    const bool done = window && waitUntil([&] {
-        RECT frame{};
-        GetWindowRect(window, &frame);
-        return frame.right - frame.left == 480 && captureScreen(frame, shown) && pixelAt(shown, 240, 170) == sunset(240, 170);
-    }, 20000) && saveWindow(window, folder + L"\\ovela-picture.bmp");
+    const bool done = window &&
+                      waitUntil(
+                          [&] {
+                              RECT frame{};
+                              GetWindowRect(window, &frame);
+                              return frame.right - frame.left == 480 && captureScreen(frame, shown) &&
+                                     pixelAt(shown, 240, 170) == sunset(240, 170);
+                          },
+                          20000) &&
+                      saveWindow(window, folder + L"\\ovela-picture.bmp");
     if (window) closeProgram(ovela, window);
     removeTree(pictures);
     return done;

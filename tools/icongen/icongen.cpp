@@ -59,8 +59,7 @@ double edge(double ax, double ay, double bx, double by, double px, double py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
-void fillTriangle(Canvas& canvas, double ax, double ay, double bx, double by, double cx, double cy,
-                  Colour colour) {
+void fillTriangle(Canvas& canvas, double ax, double ay, double bx, double by, double cx, double cy, Colour colour) {
     const double k = unit(canvas);
     for (int y = 0; y < canvas.size; ++y)
         for (int x = 0; x < canvas.size; ++x) {

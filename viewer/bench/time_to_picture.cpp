@@ -114,8 +114,8 @@ Comparison compareWithTinyStart(const std::wstring& program, const std::wstring&
 }
 
 // Two pictures started in turn, round by round: the medians of their times to picture.
-bool medianLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second,
-                    double* firstMs, double* secondMs) {
+bool medianLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second, double* firstMs,
+                    double* secondMs) {
     std::vector<double> firstTimes;
     std::vector<double> secondTimes;
     for (int round = 0; round < rounds; ++round) {
@@ -167,7 +167,8 @@ Stepping stepThrough(const std::wstring& program, const std::vector<std::wstring
         if (pauseMs > 0) {
             Sleep(pauseMs);
             const auto key = Clock::now();
-            shown = e2e::postKey(window, VK_RIGHT) && waitForTitle(window, photos[size_t(step) % photos.size()], process);
+            shown =
+                e2e::postKey(window, VK_RIGHT) && waitForTitle(window, photos[size_t(step) % photos.size()], process);
             stepping.stepMs.push_back(millisecondsSince(key));
         } else {
             shown = e2e::postKey(window, VK_RIGHT);
@@ -284,10 +285,11 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        printf("%s: time to picture %.0f ms, beyond a tiny-picture start %.0f ms, decode %.0f ms, "
-               "peak working set %.1f MiB, ratio=%.2f\n",
-               picture.name, launch.milliseconds, comparison.beyondTinyStart, decode,
-               launch.peakWorkingSet / 1048576.0, decode / comparison.beyondTinyStart);
+        printf(
+            "%s: time to picture %.0f ms, beyond a tiny-picture start %.0f ms, decode %.0f ms, "
+            "peak working set %.1f MiB, ratio=%.2f\n",
+            picture.name, launch.milliseconds, comparison.beyondTinyStart, decode, launch.peakWorkingSet / 1048576.0,
+            decode / comparison.beyondTinyStart);
         if (timingBuild) {
             DeleteFileW(stageLog.c_str());
             const Launch timed = launchUntilShown(timingViewer, picture.path);
@@ -299,12 +301,14 @@ int main(int argc, char** argv) {
     double unturned = 0;
     double turned = 0;
     if (!heldKeyOnly && medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
-        printf("JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned, %s edition: time to "
-               "picture %.0f ms against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
-               sizeof(void*) == 4 ? "32-bit" : "64-bit", turned, unturned, turned / unturned, unturned / turned);
+        printf(
+            "JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned, %s edition: time to "
+            "picture %.0f ms against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
+            sizeof(void*) == 4 ? "32-bit" : "64-bit", turned, unturned, turned / unturned, unturned / turned);
         if (timingBuild) {
             DeleteFileW(stageLog.c_str());
-            if (launchUntilShown(timingViewer, turnedJpeg).shown) printf("  stages: %s\n", readStageLog(stageLog).c_str());
+            if (launchUntilShown(timingViewer, turnedJpeg).shown)
+                printf("  stages: %s\n", readStageLog(stageLog).c_str());
         }
     } else if (!heldKeyOnly) {
         fprintf(stderr, "time to picture: the turned JPEG was not shown\n");
@@ -347,13 +351,15 @@ int main(int argc, char** argv) {
     if (!heldKeyOnly) {
         const double step = median(stepTimes);
         const double start = median(startTimes);
-        printf("stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
-               "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
-               static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
-               step / start, start / step);
-        printf("peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
-               steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
-               double(onePeak) / double(steppingPeak));
+        printf(
+            "stepping through ten JPEG 6000x4000 with a %lu ms pause: arrow key to picture %.1f ms (slowest %.1f ms), "
+            "fresh start's time to picture %.0f ms, step/start %.3f (goal <= 0.15), ratio=%.2f\n",
+            static_cast<unsigned long>(pause), step, *std::max_element(stepTimes.begin(), stepTimes.end()), start,
+            step / start, start / step);
+        printf(
+            "peak working set stepping %.1f MiB, showing one %.1f MiB, stepping/one %.2f (goal <= 2.2), ratio=%.2f\n",
+            steppingPeak / 1048576.0, onePeak / 1048576.0, double(steppingPeak) / double(onePeak),
+            double(onePeak) / double(steppingPeak));
         fflush(stdout);
     }
 
@@ -373,9 +379,10 @@ int main(int argc, char** argv) {
         }
         const double with = median(withTimes);
         const double without = median(withoutTimes);
-        printf("held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
-               "(goal <= 1.0), ratio=%.2f\n",
-               with, without, with / without, without / with);
+        printf(
+            "held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
+            "(goal <= 1.0), ratio=%.2f\n",
+            with, without, with / without, without / with);
     }
     return status;
 }

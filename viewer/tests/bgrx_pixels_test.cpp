@@ -37,10 +37,13 @@ TEST(ShrunkBgrxPixels, KeepsTheMappedRowsAndColumns) {
         std::vector<int32_t> columns, rows;
         std::vector<uint32_t> words;
     } cases[] = {
-        {"24-bit whole", picture24(), {0, 1, 2}, {0},  {0x030201, 0x060504, 0x090807}},
+        {"24-bit whole", picture24(), {0, 1, 2}, {0}, {0x030201, 0x060504, 0x090807}},
         {"24-bit, every other", picture24(), {0, 2}, {0, 2}, {0x030201, 0x090807, 0x232221, 0x292827}},
         {"24-bit, repeated and reordered", picture24(), {2, 2}, {1}, {0x191817, 0x191817}},
-        {"8-bit through the palette", pictureOf(3, 2, 8, {0, 1, 2, 0xEE, 1, 1, 0, 0xEE}), {0, 1, 2}, {1, 0},
+        {"8-bit through the palette",
+         pictureOf(3, 2, 8, {0, 1, 2, 0xEE, 1, 1, 0, 0xEE}),
+         {0, 1, 2},
+         {1, 0},
          {0x405060, 0x405060, 0x102030, 0x102030, 0x405060, 0x000000}},
     };
     for (const auto& test : cases) {

@@ -68,7 +68,8 @@ bool copyWriteTime(const std::wstring& from, const std::wstring& to) {
     HANDLE target = CreateFileW(to.c_str(), FILE_WRITE_ATTRIBUTES, share, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME written{};
     const bool copied = source != INVALID_HANDLE_VALUE && target != INVALID_HANDLE_VALUE &&
-                        GetFileTime(source, nullptr, nullptr, &written) && SetFileTime(target, nullptr, nullptr, &written);
+                        GetFileTime(source, nullptr, nullptr, &written) &&
+                        SetFileTime(target, nullptr, nullptr, &written);
     if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
     if (target != INVALID_HANDLE_VALUE) CloseHandle(target);
     return copied;
@@ -113,7 +114,8 @@ TEST(OvelaDecodeAhead, SteppingShowsEachPictureAlsoAfterItsFileChangedOrWentAway
     const std::wstring replacement = folder.file(L"c-new.jpg");
     ASSERT_TRUE(writePhoto(cAgain, replacement, makeJpeg({50, 66, JpegKind::colour420})));
     // Windows may refuse to replace a file while the viewer still reads it: until it is done.
-    ASSERT_TRUE(waitUntil([&] { return MoveFileExW(replacement.c_str(), c.path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return MoveFileExW(replacement.c_str(), c.path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; }));
     cAgain.path = c.path;
     ASSERT_TRUE(postKey(ovela.window, VK_RIGHT));
     EXPECT_TRUE(shows(ovela, cAgain));

@@ -24,11 +24,11 @@ struct FakeFiles {
     std::atomic<int> slowSteps{0};                // steps of 1 ms before a decode finishes
     std::atomic<bool> failWithMessages{false};
     std::atomic<bool> runOutOfMemory{false};
-    std::atomic<bool> blockInRead{false};         // the decode blocks in a read until the read is cancelled
+    std::atomic<bool> blockInRead{false};  // the decode blocks in a read until the read is cancelled
     std::atomic<bool> inRead{false};
     std::atomic<bool> readCancelled{false};
     std::atomic<bool> flagSetWhenReadGaveUp{false};
-    std::atomic<int> finished{0};                 // decodes that ran to their end
+    std::atomic<int> finished{0};  // decodes that ran to their end
 };
 
 FakeFiles* files = nullptr;
@@ -140,8 +140,7 @@ TEST_F(DecodeAheadSlot, HandsOverThePictureAskedForOnlyWhileItsFileIsUnchanged) 
         {"same time, another size", "bb.jpg", [](FakeFiles& f) { f.stamps[wide("bb.jpg")].size = 201; }, false},
         {"replaced through a rename, same size and dates", "bb.jpg",
          [](FakeFiles& f) { f.stamps[wide("bb.jpg")].index = 9; }, false},
-        {"the same name on another volume", "bb.jpg", [](FakeFiles& f) { f.stamps[wide("bb.jpg")].volume = 8; },
-         false},
+        {"the same name on another volume", "bb.jpg", [](FakeFiles& f) { f.stamps[wide("bb.jpg")].volume = 8; }, false},
         {"rewritten in place, size and write time kept", "bb.jpg",
          [](FakeFiles& f) { f.stamps[wide("bb.jpg")].changeTime = 5; }, false},
         {"gone", "bb.jpg", [](FakeFiles& f) { f.stamps.erase(wide("bb.jpg")); }, false},
@@ -261,7 +260,8 @@ TEST_F(DecodeAheadSlot, AbandoningCancelsAReadTheDecodeIsBlockedInOnceItIsToldTo
 FolderList listOf(std::initializer_list<const char*> names, size_t current);
 
 TEST_F(DecodeAheadSlot, ContinuingDecodesTheNextPictureOnlyWhileAPictureIsShown) {
-    for (const char* name : {"a.jpg", "b.jpg", "c.bmp"}) fake.stamps[wide(std::string("D:\\p\\") + name)] = stampOf(3, 3, 3);
+    for (const char* name : {"a.jpg", "b.jpg", "c.bmp"})
+        fake.stamps[wide(std::string("D:\\p\\") + name)] = stampOf(3, 3, 3);
     struct Case {
         const char* name;
         bool pictureShown;

@@ -73,8 +73,8 @@ void benchGif(bool interlaced) {
             return decodeGifFile(path.c_str(), decoded) == gifDecoded;
         },
         [&] { return giflibSlurp(path); });
-    report(interlaced ? "GIF 4000x3000 256 colours interlaced" : "GIF 4000x3000 256 colours",
-           "decodeGif", times.ours, "giflib DGifSlurp", times.peer);
+    report(interlaced ? "GIF 4000x3000 256 colours interlaced" : "GIF 4000x3000 256 colours", "decodeGif", times.ours,
+           "giflib DGifSlurp", times.peer);
     std::remove(path.c_str());
 }
 #endif

@@ -24,7 +24,7 @@ TEST(RegisterPictureExtensions, WritesTheProgramIdentifier) {
 
 // One extension's unnamed value and backup before and after each step.
 struct ExtensionState {
-    const char* value;   // "<none>" when absent
+    const char* value;  // "<none>" when absent
     const char* backup;
 };
 
@@ -42,26 +42,39 @@ TEST(FileAssociation, Scenarios) {
         {"previous identifier restored", ".jpg", {"jpegfile", "<none>"}, {'R', 'U'}, {"jpegfile", "<none>"}},
         {"no previous value: nothing saved", ".gif", {"<none>", "<none>"}, {'R'}, {"Ovela", "<none>"}},
         {"no previous value: unregistering keeps Ovela", ".gif", {"<none>", "<none>"}, {'R', 'U'}, {"Ovela", "<none>"}},
-        {"registering twice keeps the first backup", ".bmp", {"Paint.Picture", "<none>"}, {'R', 'R'},
+        {"registering twice keeps the first backup",
+         ".bmp",
+         {"Paint.Picture", "<none>"},
+         {'R', 'R'},
          {"Ovela", "Paint.Picture"}},
         {"own identifier in other letter case", ".bmp", {"ovela", "<none>"}, {'R'}, {"Ovela", "<none>"}},
         {"unregistering twice", ".jpg", {"jpegfile", "<none>"}, {'R', 'U', 'U'}, {"jpegfile", "<none>"}},
         {"unregistering leaves .jpeg", ".jpeg", {"jpegfile", "<none>"}, {'R', 'U'}, {"Ovela", "jpegfile"}},
-        {"a takeover in between is saved instead", ".jpg", {"jpegfile", "<none>"}, {'R', 'T', 'R'},
+        {"a takeover in between is saved instead",
+         ".jpg",
+         {"jpegfile", "<none>"},
+         {'R', 'T', 'R'},
          {"Ovela", "Other.Viewer"}},
         {"unregistering without registering", ".gif", {"giffile", "<none>"}, {'U'}, {"giffile", "<none>"}},
         {"an old backup comes back", ".gif", {"Ovela", "giffile"}, {'U'}, {"giffile", "<none>"}},
         {"the viewer's in other letter case is restored", ".gif", {"OVELA", "giffile"}, {'U'}, {"giffile", "<none>"}},
-        {"a newer association stays, its backup goes", ".jpg", {"jpegfile", "<none>"}, {'R', 'T', 'U'},
+        {"a newer association stays, its backup goes",
+         ".jpg",
+         {"jpegfile", "<none>"},
+         {'R', 'T', 'U'},
          {"Other.Viewer", "<none>"}},
-        {"a newer association of a value without one", ".gif", {"<none>", "<none>"}, {'R', 'T', 'U'},
+        {"a newer association of a value without one",
+         ".gif",
+         {"<none>", "<none>"},
+         {'R', 'T', 'U'},
          {"Other.Viewer", "<none>"}},
     };
     for (const AssociationScenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
         MemoryRegistry registry;
         const std::string extension = scenario.extension;
-        if (std::string(scenario.before.value) != "<none>") registry.keys[extension][""] = {true, scenario.before.value};
+        if (std::string(scenario.before.value) != "<none>")
+            registry.keys[extension][""] = {true, scenario.before.value};
         if (std::string(scenario.before.backup) != "<none>") {
             registry.keys[extension][BackupValueName] = {true, scenario.before.backup};
         }
@@ -112,7 +125,8 @@ TEST(RegisterExtension, EmptyTextsSkipTheirPart) {
     EXPECT_EQ(registry.text(".jpg"), "Ovela");
 
     MemoryRegistry noExtension;
-    registerExtension(noExtension, ClassesStore::AllUsers, wide("Ovela"), wide("Ovela Image File"), Exe, {}, wide("%1"), {});
+    registerExtension(noExtension, ClassesStore::AllUsers, wide("Ovela"), wide("Ovela Image File"), Exe, {}, wide("%1"),
+                      {});
     EXPECT_EQ(noExtension.text("Ovela"), "Ovela Image File");
     EXPECT_FALSE(noExtension.keyExists("Ovela\\shell\\\\command"));
     EXPECT_EQ(noExtension.keys.size(), 1u);
@@ -163,7 +177,9 @@ TEST(FileAssociation, RefusedWritesChangeNothing) {
     EXPECT_TRUE(registry.userKeys.empty());
 }
 
-WideText describeError(long code) { return wide(code == MemoryRegistry::AccessDenied ? "Access is denied." : "error " + std::to_string(code)); }
+WideText describeError(long code) {
+    return wide(code == MemoryRegistry::AccessDenied ? "Access is denied." : "error " + std::to_string(code));
+}
 
 // The machine-wide and the per-user value of one extension, with their backups.
 struct StoredExtension {
@@ -191,35 +207,96 @@ struct StoreScenario {
 TEST(FileAssociation, ScenariosAcrossTheTwoStores) {
     const std::string userRestored = std::string(UnregisterDone) + "\nRestored for the current user: ";
     const StoreScenario scenarios[] = {
-        {"per user: no value of its own is kept as such", true, ".jpg", {"jpegfile", "<none>", "<none>", "<none>"},
-         {'R'}, {"jpegfile", "<none>", "Ovela", "<no data>"}, RegisterDoneForUser},
-        {"per user: restored on unregistering", true, ".jpg", {"jpegfile", "<none>", "<none>", "<none>"},
-         {'R', 'U'}, {"jpegfile", "<none>", "<none>", "<none>"}, userRestored + ".jpg .gif .bmp"},
-        {"per user: the user's own identifier is kept", true, ".bmp", {"Paint.Picture", "<none>", "My.Paint", "<none>"},
-         {'R', 'U'}, {"Paint.Picture", "<none>", "My.Paint", "<none>"}, userRestored + ".jpg .gif .bmp"},
-        {"per user: registering twice keeps the first backup", true, ".bmp",
-         {"Paint.Picture", "<none>", "My.Paint", "<none>"}, {'R', 'R'}, {"Paint.Picture", "<none>", "Ovela", "My.Paint"},
+        {"per user: no value of its own is kept as such",
+         true,
+         ".jpg",
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         {'R'},
+         {"jpegfile", "<none>", "Ovela", "<no data>"},
          RegisterDoneForUser},
-        {"per user: nothing before, nothing after", true, ".gif", {"<none>", "<none>", "<none>", "<none>"}, {'R', 'U'},
-         {"<none>", "<none>", "<none>", "<none>"}, userRestored + ".jpg .gif .bmp"},
-        {"per user: .jpeg stays", true, ".jpeg", {"jpegfile", "<none>", "<none>", "<none>"}, {'R', 'U'},
-         {"jpegfile", "<none>", "Ovela", "<no data>"}, userRestored + ".jpg .gif .bmp"},
-        {"per user: a newer association stays", true, ".jpg", {"jpegfile", "<none>", "<none>", "<none>"},
-         {'R', 'T', 'U'}, {"Other.Viewer", "<none>", "Other.Viewer", "<none>"}, userRestored + ".gif .bmp"},
-        {"per user: an old backup still restores", true, ".jpg", {"jpegfile", "<none>", "Ovela", "jpegfile"}, {'U'},
-         {"jpegfile", "<none>", "jpegfile", "<none>"}, userRestored + ".jpg"},
-        {"per user: the viewer's in other letter case", true, ".gif", {"<none>", "<none>", "oVeLa", "<no data>"}, {'U'},
-         {"<none>", "<none>", "<none>", "<none>"}, userRestored + ".gif"},
-        {"machine-wide after per user: both restored", true, ".jpg", {"jpegfile", "<none>", "<none>", "<none>"},
-         {'R', 'A', 'R', 'U'}, {"jpegfile", "<none>", "<none>", "<none>"},
+        {"per user: restored on unregistering",
+         true,
+         ".jpg",
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         {'R', 'U'},
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         userRestored + ".jpg .gif .bmp"},
+        {"per user: the user's own identifier is kept",
+         true,
+         ".bmp",
+         {"Paint.Picture", "<none>", "My.Paint", "<none>"},
+         {'R', 'U'},
+         {"Paint.Picture", "<none>", "My.Paint", "<none>"},
+         userRestored + ".jpg .gif .bmp"},
+        {"per user: registering twice keeps the first backup",
+         true,
+         ".bmp",
+         {"Paint.Picture", "<none>", "My.Paint", "<none>"},
+         {'R', 'R'},
+         {"Paint.Picture", "<none>", "Ovela", "My.Paint"},
+         RegisterDoneForUser},
+        {"per user: nothing before, nothing after",
+         true,
+         ".gif",
+         {"<none>", "<none>", "<none>", "<none>"},
+         {'R', 'U'},
+         {"<none>", "<none>", "<none>", "<none>"},
+         userRestored + ".jpg .gif .bmp"},
+        {"per user: .jpeg stays",
+         true,
+         ".jpeg",
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         {'R', 'U'},
+         {"jpegfile", "<none>", "Ovela", "<no data>"},
+         userRestored + ".jpg .gif .bmp"},
+        {"per user: a newer association stays",
+         true,
+         ".jpg",
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         {'R', 'T', 'U'},
+         {"Other.Viewer", "<none>", "Other.Viewer", "<none>"},
+         userRestored + ".gif .bmp"},
+        {"per user: an old backup still restores",
+         true,
+         ".jpg",
+         {"jpegfile", "<none>", "Ovela", "jpegfile"},
+         {'U'},
+         {"jpegfile", "<none>", "jpegfile", "<none>"},
+         userRestored + ".jpg"},
+        {"per user: the viewer's in other letter case",
+         true,
+         ".gif",
+         {"<none>", "<none>", "oVeLa", "<no data>"},
+         {'U'},
+         {"<none>", "<none>", "<none>", "<none>"},
+         userRestored + ".gif"},
+        {"machine-wide after per user: both restored",
+         true,
+         ".jpg",
+         {"jpegfile", "<none>", "<none>", "<none>"},
+         {'R', 'A', 'R', 'U'},
+         {"jpegfile", "<none>", "<none>", "<none>"},
          userRestored + ".jpg .gif .bmp\nRestored for all users: .jpg .bmp"},
-        {"machine-wide: the message as ever", false, ".bmp", {"Paint.Picture", "<none>", "<none>", "<none>"},
-         {'R', 'U'}, {"Paint.Picture", "<none>", "<none>", "<none>"}, UnregisterDone},
-        {"machine-wide: a newer association stays in both stores", false, ".bmp",
-         {"Paint.Picture", "<none>", "<none>", "<none>"}, {'R', 'T', 'U'},
-         {"Other.Viewer", "<none>", "Other.Viewer", "<none>"}, UnregisterDone},
-        {"a machine-wide backup without the rights to restore it", true, ".jpg", {"Ovela", "jpegfile", "<none>", "<none>"},
-         {'U'}, {"Ovela", "jpegfile", "<none>", "<none>"},
+        {"machine-wide: the message as ever",
+         false,
+         ".bmp",
+         {"Paint.Picture", "<none>", "<none>", "<none>"},
+         {'R', 'U'},
+         {"Paint.Picture", "<none>", "<none>", "<none>"},
+         UnregisterDone},
+        {"machine-wide: a newer association stays in both stores",
+         false,
+         ".bmp",
+         {"Paint.Picture", "<none>", "<none>", "<none>"},
+         {'R', 'T', 'U'},
+         {"Other.Viewer", "<none>", "Other.Viewer", "<none>"},
+         UnregisterDone},
+        {"a machine-wide backup without the rights to restore it",
+         true,
+         ".jpg",
+         {"Ovela", "jpegfile", "<none>", "<none>"},
+         {'U'},
+         {"Ovela", "jpegfile", "<none>", "<none>"},
          std::string(UnregisterDone) + "\nCould not restore for all users: Access is denied."},
     };
     for (const StoreScenario& scenario : scenarios) {
@@ -316,16 +393,31 @@ TEST(RegisterPictureExtensions, AStoreThatFailsPartWayIsLeftAsItWas) {
         bool userRegistered;
         std::string report;
     } cases[] = {
-        {"per user .bmp refused", true, {{ClassesStore::CurrentUser, ".bmp"}}, false,
+        {"per user .bmp refused",
+         true,
+         {{ClassesStore::CurrentUser, ".bmp"}},
+         false,
          std::string(RegisterNotDone) + "Access is denied."},
-        {"per user .gif's list refused", true, {{ClassesStore::CurrentUser, ".gif\\OpenWithProgids"}}, false,
+        {"per user .gif's list refused",
+         true,
+         {{ClassesStore::CurrentUser, ".gif\\OpenWithProgids"}},
+         false,
          std::string(RegisterNotDone) + "Access is denied."},
-        {"per user open command refused", true, {{ClassesStore::CurrentUser, "Ovela\\shell\\open"}}, false,
+        {"per user open command refused",
+         true,
+         {{ClassesStore::CurrentUser, "Ovela\\shell\\open"}},
+         false,
          std::string(RegisterNotDone) + "Access is denied."},
         {"machine-wide .gif refused", false, {{ClassesStore::AllUsers, ".gif"}}, true, RegisterDoneForUser},
-        {"machine-wide .bmp's list refused", false, {{ClassesStore::AllUsers, ".bmp\\OpenWithProgids"}}, true,
+        {"machine-wide .bmp's list refused",
+         false,
+         {{ClassesStore::AllUsers, ".bmp\\OpenWithProgids"}},
+         true,
          RegisterDoneForUser},
-        {"machine-wide icon refused", false, {{ClassesStore::AllUsers, "Ovela\\DefaultIcon"}}, true,
+        {"machine-wide icon refused",
+         false,
+         {{ClassesStore::AllUsers, "Ovela\\DefaultIcon"}},
+         true,
          RegisterDoneForUser},
     };
     for (const auto& test : cases) {
@@ -376,9 +468,10 @@ TEST(RegisterPictureExtensions, PerUserRegistrationHasTheSameLayout) {
     EXPECT_EQ(registry.userText("Ovela\\DefaultIcon"), "C:\\Program Files\\Ovela\\ovela.exe,0");
     for (const char* extension : {".jpg", ".jpeg", ".gif", ".bmp"}) {
         EXPECT_EQ(registry.userText(extension), "Ovela") << extension;
-        EXPECT_TRUE(registry.readValue(ClassesStore::CurrentUser, wide(std::string(extension) + "\\OpenWithProgids"),
-                                       wide("Ovela"))
-                        .found)
+        EXPECT_TRUE(
+            registry
+                .readValue(ClassesStore::CurrentUser, wide(std::string(extension) + "\\OpenWithProgids"), wide("Ovela"))
+                .found)
             << extension;
     }
     const AssociationReport report = registerReport(outcome, describeError);
@@ -433,27 +526,70 @@ TEST(RegisterPictureExtensions, ReportsTheExtensionsThatOpenWithOtherPrograms) {
     } cases[] = {
         {"no choices", {}, {}, false, {}, {}, RegisterDone},
         {"ours in other letter case, an empty one and a number",
-         {{".jpg", {true, "OVELA"}}, {".gif", {true, ""}}, {".bmp", {false, "12"}}}, {}, false, {}, {}, RegisterDone},
-        {"the viewer chosen by browsing to it",
-         {{".jpg", {true, "Applications\\ovela.exe"}}, {".gif", {true, "applications\\OVELA.EXE"}}}, {}, false, {}, {},
+         {{".jpg", {true, "OVELA"}}, {".gif", {true, ""}}, {".bmp", {false, "12"}}},
+         {},
+         false,
+         {},
+         {},
          RegisterDone},
-        {"another program chosen by browsing to it", {{".jpg", {true, "Applications\\other.exe"}}}, {}, false,
-         {".jpg"}, {}, std::string(RegisterDone) + UserChoiceKept + ".jpg" + ChosenProgramKept + UserChoiceHowToChange},
+        {"the viewer chosen by browsing to it",
+         {{".jpg", {true, "Applications\\ovela.exe"}}, {".gif", {true, "applications\\OVELA.EXE"}}},
+         {},
+         false,
+         {},
+         {},
+         RegisterDone},
+        {"another program chosen by browsing to it",
+         {{".jpg", {true, "Applications\\other.exe"}}},
+         {},
+         false,
+         {".jpg"},
+         {},
+         std::string(RegisterDone) + UserChoiceKept + ".jpg" + ChosenProgramKept + UserChoiceHowToChange},
         {"two other programs, machine-wide",
-         {{".jpg", {true, "AppX43hnxtbyyps62jhe9sqpdzxn1790zetc"}}, {".bmp", {true, "Paint.Picture"}},
+         {{".jpg", {true, "AppX43hnxtbyyps62jhe9sqpdzxn1790zetc"}},
+          {".bmp", {true, "Paint.Picture"}},
           {".gif", {true, "Ovela"}}},
-         {}, false, {".jpg", ".bmp"}, {},
+         {},
+         false,
+         {".jpg", ".bmp"},
+         {},
          std::string(RegisterDone) + UserChoiceKept + ".jpg .bmp" + ChosenProgramKept + UserChoiceHowToChange},
-        {"one other program, per user", {{".jpeg", {true, "jpegfile"}}}, {}, true, {".jpeg"}, {},
+        {"one other program, per user",
+         {{".jpeg", {true, "jpegfile"}}},
+         {},
+         true,
+         {".jpeg"},
+         {},
          std::string(RegisterDoneForUser) + UserChoiceKept + ".jpeg" + ChosenProgramKept + UserChoiceHowToChange},
-        {"machine-wide, while the current user's .jpg names another program", {}, {{".jpg", "Other.Viewer"}}, false,
-         {}, {".jpg"}, std::string(RegisterDone) + UserChoiceKept + ".jpg" + RegisteredProgramKept + UserChoiceHowToChange},
-        {"machine-wide, the current user's own ours", {}, {{".jpg", "ovela"}, {".gif", ""}}, false, {}, {}, RegisterDone},
-        {"a choice wins over the current user's value", {{".gif", {true, "Ovela"}}, {".bmp", {true, "Paint.Picture"}}},
-         {{".gif", "Other.Viewer"}, {".jpeg", "Other.Viewer"}}, false, {".bmp"}, {".jpeg"},
+        {"machine-wide, while the current user's .jpg names another program",
+         {},
+         {{".jpg", "Other.Viewer"}},
+         false,
+         {},
+         {".jpg"},
+         std::string(RegisterDone) + UserChoiceKept + ".jpg" + RegisteredProgramKept + UserChoiceHowToChange},
+        {"machine-wide, the current user's own ours",
+         {},
+         {{".jpg", "ovela"}, {".gif", ""}},
+         false,
+         {},
+         {},
+         RegisterDone},
+        {"a choice wins over the current user's value",
+         {{".gif", {true, "Ovela"}}, {".bmp", {true, "Paint.Picture"}}},
+         {{".gif", "Other.Viewer"}, {".jpeg", "Other.Viewer"}},
+         false,
+         {".bmp"},
+         {".jpeg"},
          std::string(RegisterDone) + UserChoiceKept + ".jpeg" + RegisteredProgramKept + UserChoiceKept + ".bmp" +
              ChosenProgramKept + UserChoiceHowToChange},
-        {"per user, the current user's values are ours now", {}, {{".jpg", "Other.Viewer"}}, true, {}, {},
+        {"per user, the current user's values are ours now",
+         {},
+         {{".jpg", "Other.Viewer"}},
+         true,
+         {},
+         {},
          RegisterDoneForUser},
     };
     for (const auto& test : cases) {
@@ -489,10 +625,14 @@ TEST(UnregisterReport, SaysWhatWasRestoredWhere) {
     } cases[] = {
         {"nothing restored", {}, UnregisterDone, ReportIcon::Information},
         {"machine-wide only", {{wide(".jpg")}, {}, 0, 0}, UnregisterDone, ReportIcon::Information},
-        {"per user only", {{}, {wide(".gif"), wide(".bmp")}, 0, 0},
-         std::string(UnregisterDone) + "\nRestored for the current user: .gif .bmp", ReportIcon::Information},
-        {"per user failed", {{wide(".jpg")}, {}, 0, 1234},
-         std::string(UnregisterDone) + "\nCould not restore for the current user: error 1234", ReportIcon::Warning},
+        {"per user only",
+         {{}, {wide(".gif"), wide(".bmp")}, 0, 0},
+         std::string(UnregisterDone) + "\nRestored for the current user: .gif .bmp",
+         ReportIcon::Information},
+        {"per user failed",
+         {{wide(".jpg")}, {}, 0, 1234},
+         std::string(UnregisterDone) + "\nCould not restore for the current user: error 1234",
+         ReportIcon::Warning},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -51,10 +51,11 @@ TEST(BuildFolderList, SearchesTheFourPatternsAndSortsIgnoringCase) {
     };
     FolderList list;
     buildFolderList(list, wide("D:\\pics\\b.GIF"), folder.lister());
-    EXPECT_EQ(folder.patternsAsked, (std::vector<std::string>{"D:\\pics\\*.jpg", "D:\\pics\\*.jpeg",
-                                                               "D:\\pics\\*.gif", "D:\\pics\\*.bmp"}));
-    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"D:\\pics\\a.jpg", "D:\\pics\\a1.jpg", "D:\\pics\\b.GIF",
-                                                       "D:\\pics\\D.bmp", "D:\\pics\\IMG10.jpg", "D:\\pics\\img2.jpg"}));
+    EXPECT_EQ(folder.patternsAsked,
+              (std::vector<std::string>{"D:\\pics\\*.jpg", "D:\\pics\\*.jpeg", "D:\\pics\\*.gif", "D:\\pics\\*.bmp"}));
+    EXPECT_EQ(entriesOf(list),
+              (std::vector<std::string>{"D:\\pics\\a.jpg", "D:\\pics\\a1.jpg", "D:\\pics\\b.GIF", "D:\\pics\\D.bmp",
+                                        "D:\\pics\\IMG10.jpg", "D:\\pics\\img2.jpg"}));
     EXPECT_EQ(list.current, 2u);
 }
 
@@ -68,10 +69,10 @@ TEST(BuildFolderList, NamesInAnyScriptSortByCodeUnitWithOnlyAToZFolded) {
     FolderList list;
     buildFolderList(list, wide("\"D:\\фото 日本\\😀.jpg\""), folder.lister());
     EXPECT_EQ(folder.patternsAsked[0], "D:\\фото 日本\\*.jpg");
-    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{
-                                   "D:\\фото 日本\\a.jpg", "D:\\фото 日本\\b_日本語.gif", "D:\\фото 日本\\Z.bmp",
-                                   "D:\\фото 日本\\Ωμέγα.jpg", "D:\\фото 日本\\Ж.jpg", "D:\\фото 日本\\ж.bmp",
-                                   "D:\\фото 日本\\😀.jpg", "D:\\фото 日本\\Ａ.gif"}));
+    EXPECT_EQ(entriesOf(list),
+              (std::vector<std::string>{"D:\\фото 日本\\a.jpg", "D:\\фото 日本\\b_日本語.gif", "D:\\фото 日本\\Z.bmp",
+                                        "D:\\фото 日本\\Ωμέγα.jpg", "D:\\фото 日本\\Ж.jpg", "D:\\фото 日本\\ж.bmp",
+                                        "D:\\фото 日本\\😀.jpg", "D:\\фото 日本\\Ａ.gif"}));
     EXPECT_EQ(list.current, 6u);
     EXPECT_EQ(utf8(stepFolderList(list, StepDirection::Forward)), "D:\\фото 日本\\Ａ.gif");
 }
@@ -82,17 +83,15 @@ TEST(BuildFolderList, CurrentEntryNeedsAnExactMatch) {
         const char* path;
         size_t current;
     } cases[] = {
-        {"same text", "D:\\pics\\b.gif", 1},
-        {"quoted", "\"D:\\pics\\b.gif\"", 1},
-        {"other letter case", "D:\\pics\\B.GIF", 3},
-        {"short name form", "D:\\pics\\BFILE~1.GIF", 3},
+        {"same text", "D:\\pics\\b.gif", 1},         {"quoted", "\"D:\\pics\\b.gif\"", 1},
+        {"other letter case", "D:\\pics\\B.GIF", 3}, {"short name form", "D:\\pics\\BFILE~1.GIF", 3},
         {"not listed", "D:\\pics\\c.png", 3},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         FakeFolder folder;
-        folder.namesByPattern = {{"D:\\pics\\*.jpg", {"a.jpg"}}, {"D:\\pics\\*.gif", {"b.gif"}},
-                                 {"D:\\pics\\*.bmp", {"d.bmp"}}};
+        folder.namesByPattern = {
+            {"D:\\pics\\*.jpg", {"a.jpg"}}, {"D:\\pics\\*.gif", {"b.gif"}}, {"D:\\pics\\*.bmp", {"d.bmp"}}};
         FolderList list;
         buildFolderList(list, wide(test.path), folder.lister());
         EXPECT_EQ(list.entries.size(), 3u);
@@ -122,7 +121,7 @@ TEST(BuildFolderList, KeepsOnlyPictureFilesByTheirLongNames) {
     FolderList list;
     buildFolderList(list, wide("D:\\p\\d.gif"), folder.lister());
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"D:\\p\\.bmp", "D:\\p\\a.JPG", "D:\\p\\b.jpeg",
-                                                       "D:\\p\\b.jpeg", "D:\\p\\d.gif", "D:\\p\\e.Bmp"}));
+                                                         "D:\\p\\b.jpeg", "D:\\p\\d.gif", "D:\\p\\e.Bmp"}));
     EXPECT_EQ(list.current, 4u);
 }
 
@@ -169,7 +168,9 @@ TEST(StepFolderList, WrapsAroundInBothDirections) {
         std::vector<StepDirection> steps;
         std::vector<const char*> shown;
     } cases[] = {
-        {"right from a.jpg", 0, {StepDirection::Forward, StepDirection::Forward, StepDirection::Forward},
+        {"right from a.jpg",
+         0,
+         {StepDirection::Forward, StepDirection::Forward, StepDirection::Forward},
          {"b.gif", "d.bmp", "a.jpg"}},
         {"left from a.jpg", 0, {StepDirection::Back, StepDirection::Back}, {"d.bmp", "b.gif"}},
         {"right from past the end", 3, {StepDirection::Forward}, {"a.jpg"}},

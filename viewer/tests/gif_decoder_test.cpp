@@ -170,10 +170,31 @@ TEST(GifDecoder, HeaderIsCheckedOnlyForSignatureAndLength) {
     const Case cases[] = {
         {"empty file", [] { return std::vector<uint8_t>(); }, gifBadHeader},
         {"twelve bytes", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 12); }, gifBadHeader},
-        {"other signature", [&] { auto b = good; b[2] = 'X'; return b; }, gifBadHeader},
-        {"lower-case signature", [&] { auto b = good; b[0] = 'g'; return b; }, gifBadHeader},
-        {"unknown version", [&] { auto b = good; b[3] = '9'; b[4] = '9'; b[5] = 'z'; return b; }, gifDecoded},
-        {"thirteen bytes, nothing after", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 13); }, gifTruncated},
+        {"other signature",
+         [&] {
+             auto b = good;
+             b[2] = 'X';
+             return b;
+         },
+         gifBadHeader},
+        {"lower-case signature",
+         [&] {
+             auto b = good;
+             b[0] = 'g';
+             return b;
+         },
+         gifBadHeader},
+        {"unknown version",
+         [&] {
+             auto b = good;
+             b[3] = '9';
+             b[4] = '9';
+             b[5] = 'z';
+             return b;
+         },
+         gifDecoded},
+        {"thirteen bytes, nothing after", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 13); },
+         gifTruncated},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,7 +412,9 @@ TEST(GifDecoder, PaletteComesFromTheTableInForce) {
         DecodedImage decoded;
         decoded.palette[200] = PaletteColor{1, 2, 3};  // left from an earlier picture
         ASSERT_EQ(decodeBytes(makeGif(file), decoded), gifDecoded);
-        const std::vector<PaletteColor>& expected = c.withLocal ? local : c.withGlobal ? global : std::vector<PaletteColor>();
+        const std::vector<PaletteColor>& expected = c.withLocal    ? local
+                                                    : c.withGlobal ? global
+                                                                   : std::vector<PaletteColor>();
         for (size_t i = 0; i < 256; ++i) {
             const PaletteColor want = i < expected.size() ? expected[i] : PaletteColor{};
             ASSERT_EQ(decoded.palette[i].red, want.red) << i;

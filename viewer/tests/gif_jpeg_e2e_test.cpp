@@ -18,9 +18,7 @@ struct Ovela {
     HWND window = nullptr;
 };
 
-std::wstring wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
-}
+std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Starts the viewer on a file and waits for its main window (shown once the start-up picture,
 // and any message box it brings, is done).
@@ -35,7 +33,8 @@ HWND waitForMainWindow(Ovela& ovela) {
 
 bool clientEquals(HWND window, const Capture& expected) {
     Capture shown;
-    const bool same = waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; });
+    const bool same =
+        waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; });
     if (!same) {
         saveBmp(shown, L"ovela-decoders-shown.bmp");
         saveBmp(expected, L"ovela-decoders-expected.bmp");
@@ -203,8 +202,8 @@ TEST(OvelaDecoders, RefusedJpegGivesItsBoxAndNoPicture) {
     };
     const Case cases[] = {
         {"a PNG named .jpg", png, L"JPEG Fatal Error", L"Not a JPEG file: starts with 0x89 0x50", false, true},
-        {"a frame too large for memory", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000),
-         L"Error", L"JpegFile :\nOut of memory", true, false},
+        {"a frame too large for memory", withFrameSize(makeJpeg({16, 16, JpegKind::colour420}), 65000, 65000), L"Error",
+         L"JpegFile :\nOut of memory", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,8 +88,8 @@ TEST(GifReference, GeneratedCorpusMatchesGiflib) {
     for (uint32_t codeSize = 2; codeSize <= 8; ++codeSize) {
         for (const Size& size : sizes) {
             for (int variant = 0; variant < 4; ++variant) {
-                SCOPED_TRACE(testing::Message() << "code size " << codeSize << ", " << size.width << "x"
-                                                << size.height << ", variant " << variant);
+                SCOPED_TRACE(testing::Message() << "code size " << codeSize << ", " << size.width << "x" << size.height
+                                                << ", variant " << variant);
                 GifImage image;
                 image.width = size.width;
                 image.height = size.height;

@@ -25,7 +25,7 @@ struct GifImage {
     bool interlaced = false;
     std::vector<PaletteColor> localTable;  // empty: no local table
     uint32_t minCodeSize = 8;
-    std::vector<uint8_t> indices;          // width * height, top row first
+    std::vector<uint8_t> indices;  // width * height, top row first
     LzwOptions lzw;
     size_t subBlockSize = 255;
 };

@@ -18,17 +18,11 @@ struct MessageLog {
     int outOfMemory = 0;
 };
 
-void logFatal(void* context, const char* text) {
-    static_cast<MessageLog*>(context)->fatal.push_back(text);
-}
+void logFatal(void* context, const char* text) { static_cast<MessageLog*>(context)->fatal.push_back(text); }
 
-void logWarning(void* context, const char* text) {
-    static_cast<MessageLog*>(context)->warnings.push_back(text);
-}
+void logWarning(void* context, const char* text) { static_cast<MessageLog*>(context)->warnings.push_back(text); }
 
-void logOutOfMemory(void* context) {
-    ++static_cast<MessageLog*>(context)->outOfMemory;
-}
+void logOutOfMemory(void* context) { ++static_cast<MessageLog*>(context)->outOfMemory; }
 
 JpegMessages messagesInto(MessageLog& log) {
     JpegMessages messages;
@@ -115,20 +109,20 @@ struct StoredPoint {
 
 StoredPoint storedPointOf(uint16_t orientation, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     switch (orientation) {
-        case 2: return {width - 1 - x, y};
-        case 3: return {width - 1 - x, height - 1 - y};
-        case 4: return {x, height - 1 - y};
-        case 5: return {y, x};
-        case 6: return {y, height - 1 - x};
-        case 7: return {width - 1 - y, height - 1 - x};
-        case 8: return {width - 1 - y, x};
-        default: return {x, y};
+    case 2: return {width - 1 - x, y};
+    case 3: return {width - 1 - x, height - 1 - y};
+    case 4: return {x, height - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, height - 1 - x};
+    case 7: return {width - 1 - y, height - 1 - x};
+    case 8: return {width - 1 - y, x};
+    default: return {x, y};
     }
 }
 
 TEST(JpegDecoder, PhotosComeOutTurnedAsTheirExifOrientationSays) {
     const JpegPicture pictures[] = {
-        {37, 21, JpegKind::colour420},  // 21 rows: a band of 16 and one of 5
+        {37, 21, JpegKind::colour420},   // 21 rows: a band of 16 and one of 5
         {130, 23, JpegKind::colour420},  // columns beyond two tiles of 64; a band of 7 rows
         {19, 33, JpegKind::grey},
         {24, 11, JpegKind::cmyk},
@@ -140,7 +134,8 @@ TEST(JpegDecoder, PhotosComeOutTurnedAsTheirExifOrientationSays) {
         std::remove(plainPath.c_str());
         ASSERT_TRUE(stored.ok);
         for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
-            SCOPED_TRACE(testing::Message() << picture.width << "x" << picture.height << " orientation " << orientation);
+            SCOPED_TRACE(testing::Message()
+                         << picture.width << "x" << picture.height << " orientation " << orientation);
             const bool swapped = orientation >= 5;
             const uint32_t width = swapped ? picture.height : picture.width;
             const uint32_t height = swapped ? picture.width : picture.height;
@@ -158,8 +153,8 @@ TEST(JpegDecoder, PhotosComeOutTurnedAsTheirExifOrientationSays) {
                     row[3 * x + 2] = sample[0];
                 }
             }
-            const std::string path =
-                writeTestFile("turned.jpg", withApp1Segment(plain, exifOrientationSegment(orientation, orientation % 2 == 0)));
+            const std::string path = writeTestFile(
+                "turned.jpg", withApp1Segment(plain, exifOrientationSegment(orientation, orientation % 2 == 0)));
             MessageLog log;
             DecodedImage image;
             ASSERT_EQ(decodeJpegFile(path.c_str(), image, messagesInto(log)), JpegResult::decoded);
@@ -185,8 +180,9 @@ TEST(JpegDecoder, OrientationComesFromTheFirstExifSegmentOnly) {
     };
     const Case cases[] = {
         {"another APP1 first", withApp1Segment(withApp1Segment(plain, exifOrientationSegment(6, true)), other), 7},
-        {"two EXIF segments", withApp1Segment(withApp1Segment(plain, exifOrientationSegment(8, false)),
-                                              exifOrientationSegment(1, false)), 12},
+        {"two EXIF segments",
+         withApp1Segment(withApp1Segment(plain, exifOrientationSegment(8, false)), exifOrientationSegment(1, false)),
+         12},
         {"an EXIF segment of six bytes", withApp1Segment(plain, {'E', 'x', 'i', 'f', 0, 0}), 12},
         {"an empty APP1", withApp1Segment(plain, {}), 12},
     };

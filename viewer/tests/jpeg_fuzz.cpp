@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     require(reports.warnings <= 1, "more than one warning shown");
     require(reports.fatal == (result == JpegResult::fatalError ? 1 : 0), "fatal error box and result disagree");
-    require(reports.outOfMemory == (result == JpegResult::outOfMemory ? 1 : 0), "out-of-memory box and result disagree");
+    require(reports.outOfMemory == (result == JpegResult::outOfMemory ? 1 : 0),
+            "out-of-memory box and result disagree");
     require(result != JpegResult::cannotOpen, "an open stream reported as unopenable");
     if (result != JpegResult::decoded) {
         require(image.pixels.empty(), "pixels kept after a failure");

@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--exif") == 0) {
         for (bool bigEndian : {false, true}) {
             for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
-                const std::string name = std::string(bigEndian ? "big_endian_" : "little_endian_") +
-                                         std::to_string(orientation) + ".bin";
+                const std::string name =
+                    std::string(bigEndian ? "big_endian_" : "little_endian_") + std::to_string(orientation) + ".bin";
                 if (!writeSeed(std::string(argv[2]) + "/" + name, exifOrientationSegment(orientation, bigEndian))) {
                     return 1;
                 }

@@ -22,9 +22,7 @@ struct ReferenceErrors {
     jmp_buf jumpBack;
 };
 
-void referenceExit(j_common_ptr info) {
-    longjmp(reinterpret_cast<ReferenceErrors*>(info->err)->jumpBack, 1);
-}
+void referenceExit(j_common_ptr info) { longjmp(reinterpret_cast<ReferenceErrors*>(info->err)->jumpBack, 1); }
 
 void referenceQuiet(j_common_ptr) {}
 
@@ -141,8 +139,8 @@ std::vector<uint8_t> withFrameSize(std::vector<uint8_t> bytes, uint16_t width, u
 }
 
 std::vector<uint8_t> pngFileStart() {
-    return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-            0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0, 0x90, 0x77, 0x53, 0xDE};
+    return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+            0,    0,   1,   0,   0,    0,    1,    8,    2, 0, 0, 0,  0x90, 0x77, 0x53, 0xDE};
 }
 
 std::vector<uint8_t> exifOrientationSegment(uint16_t orientation, bool bigEndian) {
@@ -150,7 +148,8 @@ std::vector<uint8_t> exifOrientationSegment(uint16_t orientation, bool bigEndian
     auto put16 = [&](uint32_t value) {
         const uint8_t high = uint8_t(value >> 8);
         const uint8_t low = uint8_t(value);
-        data.insert(data.end(), bigEndian ? std::initializer_list<uint8_t>{high, low} : std::initializer_list<uint8_t>{low, high});
+        data.insert(data.end(),
+                    bigEndian ? std::initializer_list<uint8_t>{high, low} : std::initializer_list<uint8_t>{low, high});
     };
     auto put32 = [&](uint32_t value) {
         if (bigEndian) {

@@ -35,17 +35,16 @@ TEST(LineProbe, CleanSelectionsAreReadBack) {
         int sourceLength;
         std::vector<int32_t> selection;
     } cases[] = {
-        {"same size", 5, {0, 1, 2, 3, 4}},
-        {"every other line", 10, {0, 2, 4, 6, 8}},
-        {"uneven steps", 10, {0, 2, 5, 9}},
-        {"one line kept twice", 7, {0, 3, 3, 6}},
+        {"same size", 5, {0, 1, 2, 3, 4}},   {"every other line", 10, {0, 2, 4, 6, 8}},
+        {"uneven steps", 10, {0, 2, 5, 9}},  {"one line kept twice", 7, {0, 3, 3, 6}},
         {"the last line only", 1000, {999}},
     };
     for (const auto& test : cases) {
         for (bool columns : {true, false}) {
             SCOPED_TRACE(testing::Message() << test.name << (columns ? ", columns" : ", rows"));
             const std::vector<uint32_t> words = answerKeeping(test.selection, test.sourceLength, columns);
-            EXPECT_EQ(keptLinesFromProbe(words, test.sourceLength, int(test.selection.size()), columns), test.selection);
+            EXPECT_EQ(keptLinesFromProbe(words, test.sourceLength, int(test.selection.size()), columns),
+                      test.selection);
         }
     }
 }

@@ -54,20 +54,30 @@ TEST(MedianCutPalette, ProducesTheExpectedColours) {
     for (uint8_t cell = 0; cell < 7; ++cell) sevenCells.push_back({uint8_t(cell * 16 + 5), 0, 200});
     // Eight cells with red 0 or 16 and green 0..48; the pixel counts put the split inside the
     // cells of equal red, so only the exact sort order gives these two colours.
-    const std::vector<Rgb> tieRow = {{0, 48, 0}, {0, 48, 0}, {0, 48, 0}, {0, 32, 0}, {0, 32, 0}, {0, 32, 0},
+    const std::vector<Rgb> tieRow = {{0, 48, 0}, {0, 48, 0}, {0, 48, 0}, {0, 32, 0},  {0, 32, 0},  {0, 32, 0},
                                      {0, 16, 0}, {0, 0, 0},  {16, 0, 0}, {16, 16, 0}, {16, 32, 0}, {16, 48, 0}};
     const std::vector<MedianCutCase> cases = {
-        {"black, red, green and blue into four", {{{0, 0, 0}, {255, 0, 0}}, {{0, 255, 0}, {0, 0, 255}}}, 4,
+        {"black, red, green and blue into four",
+         {{{0, 0, 0}, {255, 0, 0}}, {{0, 255, 0}, {0, 0, 255}}},
+         4,
          {{0, 0, 240}, {0, 0, 0}, {0, 240, 0}, {240, 0, 0}}},
-        {"one colour makes one entry", {{{200, 100, 50}, {200, 100, 50}}, {{207, 111, 63}, {200, 100, 50}}}, 256,
+        {"one colour makes one entry",
+         {{{200, 100, 50}, {200, 100, 50}}, {{207, 111, 63}, {200, 100, 50}}},
+         256,
          {{192, 96, 48}}},
-        {"fewer cells than colours: one box per cell", {sevenCells}, 16,
-         {{0, 0, 192}, {16, 0, 192}, {32, 0, 192}, {48, 0, 192}, {64, 0, 192}, {80, 0, 192}, {96, 0, 192}}, true},
-        {"distinct keys split at half the pixels", {{{0, 0, 0}, {16, 0, 0}, {32, 0, 0}, {48, 0, 0},
-                                                     {64, 0, 0}, {80, 0, 0}, {96, 0, 0}, {112, 0, 0}}}, 2,
+        {"fewer cells than colours: one box per cell",
+         {sevenCells},
+         16,
+         {{0, 0, 192}, {16, 0, 192}, {32, 0, 192}, {48, 0, 192}, {64, 0, 192}, {80, 0, 192}, {96, 0, 192}},
+         true},
+        {"distinct keys split at half the pixels",
+         {{{0, 0, 0}, {16, 0, 0}, {32, 0, 0}, {48, 0, 0}, {64, 0, 0}, {80, 0, 0}, {96, 0, 0}, {112, 0, 0}}},
+         2,
          {{24, 0, 0}, {88, 0, 0}}},
         {"equal keys land by the sort's own order", {tieRow}, 2, {{0, 40, 0}, {10, 18, 0}}},
-        {"two colours for a one-bit display", {{{0, 0, 0}, {255, 255, 255}, {128, 128, 128}}}, 2,
+        {"two colours for a one-bit display",
+         {{{0, 0, 0}, {255, 255, 255}, {128, 128, 128}}},
+         2,
          {{0, 0, 0}, {184, 184, 184}}},
     };
     for (const MedianCutCase& test : cases) {
@@ -80,7 +90,8 @@ TEST(MedianCutPalette, ProducesTheExpectedColours) {
         ASSERT_EQ(count, int(test.expected.size()));
         for (const Rgb& want : test.expected) {
             if (!test.anyOrder) break;
-            EXPECT_TRUE(std::any_of(palette, palette + count, [&](const PaletteColor& c) { return sameColour(c, want); }))
+            EXPECT_TRUE(
+                std::any_of(palette, palette + count, [&](const PaletteColor& c) { return sameColour(c, want); }))
                 << int(want.red) << "," << int(want.green) << "," << int(want.blue);
         }
         for (int index = 0; index < test.requested; ++index) {

@@ -60,8 +60,8 @@ void expectWindowAt(HWND window, int x, int y, int width, int height) {
 }
 
 bool isSetupPanel(HWND window) {
-    for (int id : {IDC_ABOUT, IDC_REGISTER, IDC_UNREGISTER, IDC_CLOSE, IDC_HELP_INSTALL, IDC_HELP_USAGE,
-                   IDC_HELP_KEYS, IDC_HELP_UNINSTALL}) {
+    for (int id : {IDC_ABOUT, IDC_REGISTER, IDC_UNREGISTER, IDC_CLOSE, IDC_HELP_INSTALL, IDC_HELP_USAGE, IDC_HELP_KEYS,
+                   IDC_HELP_UNINSTALL}) {
         if (!IsWindowVisible(controlById(window, id))) return false;
     }
     return true;
@@ -92,8 +92,8 @@ bool fitsItsControl(HWND control, const wchar_t* face, int points) {
     RECT client{};
     GetClientRect(control, &client);
     HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, face);
+    HFONT font = CreateFontW(-MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, face);
     HGDIOBJ previous = SelectObject(dc, font);
     const std::wstring text = windowText(control);
     RECT needed{0, 0, client.right, 0};
@@ -120,8 +120,8 @@ TEST(OvelaSetupPanel, StartsWithoutPictureAndOpensTheAboutBox) {
         EXPECT_EQ(windowText(controlById(about, IDC_EMAIL)), L"ovela@tandrell.example");
         HWND aboutText = controlById(about, IDC_ABOUT_TEXT);
         EXPECT_EQ(windowText(aboutText), std::wstring(L"Ovela version 1.7\n") + LICENCE_NOTICE +
-                                              L"\nMade in the United Kingdom\n" + LICENCE_NAME +
-                                              L"\nhttps://tandrell.example/ovela\n\nInfo, suggestions, email to :");
+                                             L"\nMade in the United Kingdom\n" + LICENCE_NAME +
+                                             L"\nhttps://tandrell.example/ovela\n\nInfo, suggestions, email to :");
         EXPECT_TRUE(fitsItsControl(aboutText, L"MS Sans Serif", 8)) << "a line wraps and the last ones are cut off";
         // Its client area starts at the owner's: placed at 0, 0, not centred.
         const RECT owner = clientRectOnScreen(ovela.window);
@@ -208,7 +208,8 @@ TEST(OvelaEnds, WithCodeZero) {
     };
     for (const EndingCase& ending : endings) {
         for (const std::wstring& argument : {std::wstring(), folder.file(L"p.bmp")}) {
-            SCOPED_TRACE(testing::Message() << ending.name << (argument.empty() ? " on the setup panel" : " on a picture"));
+            SCOPED_TRACE(testing::Message()
+                         << ending.name << (argument.empty() ? " on the setup panel" : " on a picture"));
             Ovela ovela;
             ASSERT_TRUE(startOvela(ovela, argument));
             EXPECT_EQ(isSetupPanel(ovela.window), argument.empty());
@@ -263,8 +264,8 @@ TEST(OvelaPicture, UnusableArgumentsKeepTheSetupPanel) {
     TempFolder folder;
     ASSERT_TRUE(writeFileBytes(folder.file(L"a.bmp"), bmpFile(20, 20, solid(rgb(1, 2, 3)))));
     // A GIF whose only image is 0 pixels wide: a clear code and an end code.
-    const unsigned char noWidth[] = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 10, 0, 0, 0, 0,
-                                     0x2C, 0, 0, 0, 0, 0, 0, 10, 0, 0, 2, 1, 0x2C, 0, 0x3B};
+    const unsigned char noWidth[] = {'G', 'I', 'F', '8', '9', 'a', 0,  0, 10, 0, 0, 0,    0, 0x2C,
+                                     0,   0,   0,   0,   0,   0,   10, 0, 0,  2, 1, 0x2C, 0, 0x3B};
     ASSERT_TRUE(writeFileBytes(folder.file(L"empty.gif"), noWidth, sizeof noWidth));
     ASSERT_TRUE(writeFileBytes(folder.file(L"text.bmp"), std::string("not a bitmap")));
     ASSERT_TRUE(writeFileBytes(folder.file(L"a.png"), bmpFile(20, 20, solid(rgb(1, 2, 3)))));
@@ -303,8 +304,8 @@ TEST(OvelaFolder, ArrowKeysStepInCaseInsensitiveOrderAndWrapAround) {
         const wchar_t* name;
         int width;
     } steps[] = {
-        {VK_RIGHT, L"c.bmp", 140}, {VK_RIGHT, L"a.bmp", 100}, {VK_LEFT, L"c.bmp", 140}, {VK_LEFT, L"B.bmp", 120},
-        {VK_LEFT, L"a.bmp", 100},
+        {VK_RIGHT, L"c.bmp", 140}, {VK_RIGHT, L"a.bmp", 100}, {VK_LEFT, L"c.bmp", 140},
+        {VK_LEFT, L"B.bmp", 120},  {VK_LEFT, L"a.bmp", 100},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << std::wstring(step.name).c_str());
@@ -417,8 +418,7 @@ std::optional<std::pair<DWORD, DWORD>> registryType(const std::wstring& key, con
 void setRegistryText(const std::wstring& key, const wchar_t* name, const std::wstring& text,
                      HKEY root = HKEY_CLASSES_ROOT) {
     HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr), ERROR_SUCCESS);
     RegSetValueExW(created, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    DWORD((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(created);
@@ -572,9 +572,9 @@ TEST_F(OvelaAssociation, UnregisteringLeavesANewerAssociationAlone) {
 TEST_F(OvelaAssociation, RegisteringNamesWhatStillOpensElsewhere) {
     setRegistryText(classesKey(L".jpg"), nullptr, L"Other.Viewer", HKEY_CURRENT_USER);
     setRegistryText(userChoiceKey(L".gif"), L"ProgId", L"Applications\\ovela.exe", HKEY_CURRENT_USER);
-    pressAndAnswer(IDC_REGISTER, registerQuestion, IDOK,
-                   registerReport + L"\n\nWindows keeps opening .jpg with another program registered for them." +
-                       openWithHowTo);
+    pressAndAnswer(
+        IDC_REGISTER, registerQuestion, IDOK,
+        registerReport + L"\n\nWindows keeps opening .jpg with another program registered for them." + openWithHowTo);
     EXPECT_EQ(registryText(classesKey(L".jpg"), nullptr, HKEY_LOCAL_MACHINE), L"Ovela");
     EXPECT_EQ(registryText(classesKey(L".jpg"), nullptr, HKEY_CURRENT_USER), L"Other.Viewer");
 }
@@ -608,9 +608,8 @@ TEST(OvelaDrop, DropDuringTheFatalErrorBoxLeavesNoPictureBehind) {
     ASSERT_TRUE(windowWidthIs(ovela.window, 80));
     ASSERT_TRUE(answerMessageBox(box, IDOK));
     ASSERT_TRUE(waitForWindowGone(box));
-    EXPECT_TRUE(waitUntil([&] {
-        return SendMessageW(controlById(ovela.window, IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0) == 0;
-    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return SendMessageW(controlById(ovela.window, IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0) == 0; }));
     // The viewer goes on working.
     ASSERT_TRUE(dropFiles(ovela.window, {folder.file(L"good.bmp")}));
     EXPECT_TRUE(clientEquals(ovela.window, expectedCapture(80, 60, pattern)));
@@ -686,8 +685,10 @@ TEST(OvelaWideNames, BmpGifAndJpegFromAWideFolderShowPixelForPixel) {
         std::string bytes;
         Capture expected;
     } cases[] = {
-        {L"\u041a\u0430\u0440\u0442\u0438\u043d\u043a\u0430.bmp", bmpFile(37, 23, pattern), expectedCapture(37, 23, pattern)},
-        {L"b_\u65e5\u672c\u8a9e.gif", std::string(gifBytes.begin(), gifBytes.end()), gifCapture(image, gif.globalTable)},
+        {L"\u041a\u0430\u0440\u0442\u0438\u043d\u043a\u0430.bmp", bmpFile(37, 23, pattern),
+         expectedCapture(37, 23, pattern)},
+        {L"b_\u65e5\u672c\u8a9e.gif", std::string(gifBytes.begin(), gifBytes.end()),
+         gifCapture(image, gif.globalTable)},
         {L"\U0001F600 \u03a9.JPG", std::string(jpegBytes.begin(), jpegBytes.end()), jpegCapture(decoded)},
     };
     for (const auto& test : cases) {
@@ -710,8 +711,13 @@ TEST(OvelaWideNames, ArrowKeysStepInCodeUnitOrderWithTheFullPathAsTitle) {
         const wchar_t* name;
         int width;
     } order[] = {
-        {L"a.bmp", 100}, {L"b_\u65e5\u672c\u8a9e.bmp", 104}, {L"\u03a9\u03bc\u03ad\u03b3\u03b1.bmp", 108},
-        {L"\u0416.bmp", 112}, {L"\u044f.bmp", 116}, {L"\U0001F600.bmp", 120}, {L"\uff21.bmp", 124},
+        {L"a.bmp", 100},
+        {L"b_\u65e5\u672c\u8a9e.bmp", 104},
+        {L"\u03a9\u03bc\u03ad\u03b3\u03b1.bmp", 108},
+        {L"\u0416.bmp", 112},
+        {L"\u044f.bmp", 116},
+        {L"\U0001F600.bmp", 120},
+        {L"\uff21.bmp", 124},
     };
     for (const auto& picture : order) {
         ASSERT_TRUE(writeFileBytes(folder.file(picture.name), bmpFile(picture.width, 40, solid(rgb(0, 99, 0)))));
@@ -722,8 +728,8 @@ TEST(OvelaWideNames, ArrowKeysStepInCodeUnitOrderWithTheFullPathAsTitle) {
     const struct {
         UINT key;
         size_t shown;
-    } steps[] = {{VK_RIGHT, 4}, {VK_RIGHT, 5}, {VK_RIGHT, 6}, {VK_RIGHT, 0}, {VK_LEFT, 6}, {VK_LEFT, 5}, {VK_LEFT, 4},
-                 {VK_LEFT, 3}, {VK_LEFT, 2}, {VK_LEFT, 1}};
+    } steps[] = {{VK_RIGHT, 4}, {VK_RIGHT, 5}, {VK_RIGHT, 6}, {VK_RIGHT, 0}, {VK_LEFT, 6},
+                 {VK_LEFT, 5},  {VK_LEFT, 4},  {VK_LEFT, 3},  {VK_LEFT, 2},  {VK_LEFT, 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "step to entry " << step.shown);
         ASSERT_TRUE(postKey(ovela.window, step.key));

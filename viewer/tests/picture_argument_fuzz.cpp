@@ -25,7 +25,8 @@ bool keptInList(const FolderEntry& entry) {
     for (const char* end : {".jpg", ".jpeg", ".gif", ".bmp"}) {
         const WideText wideEnd = widened(end);
         const WideView name = entry.name;
-        if (name.size() >= wideEnd.size() && compareIgnoringCase(name.substr(name.size() - wideEnd.size()), wideEnd) == 0)
+        if (name.size() >= wideEnd.size() &&
+            compareIgnoringCase(name.substr(name.size() - wideEnd.size()), wideEnd) == 0)
             return true;
     }
     return false;
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i + 1 < list.entries.size(); ++i) {
         const int forward = compareIgnoringCase(list.entries[i], list.entries[i + 1]);
         require(forward <= 0, "entries out of order");
-        require(sign(compareIgnoringCase(list.entries[i + 1], list.entries[i])) == -sign(forward), "order not symmetric");
+        require(sign(compareIgnoringCase(list.entries[i + 1], list.entries[i])) == -sign(forward),
+                "order not symmetric");
     }
     StepDirection direction;
     if (folderStepForKey(list, true, false, &direction)) {

@@ -28,8 +28,8 @@ TEST(FitPicture, ShrinksToTheScreenAndCentres) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.width << " x " << test.height);
-        const PictureFit fit = fitPicture(test.width, test.height, test.screenWidth, test.screenHeight,
-                                          test.frameWidth, test.frameHeight);
+        const PictureFit fit =
+            fitPicture(test.width, test.height, test.screenWidth, test.screenHeight, test.frameWidth, test.frameHeight);
         EXPECT_EQ(fit.width, test.fitWidth);
         EXPECT_EQ(fit.height, test.fitHeight);
         EXPECT_EQ(fit.scaled, test.fitWidth != test.width || test.fitHeight != test.height);
@@ -69,10 +69,29 @@ TEST(PictureAfterDpiChange, KeepsItsDevicePixelsUnlessTheMonitorIsTooSmall) {
         int fitWidth, fitHeight, x, y;
     };
     const Case cases[] = {
-        {"fits: same size at the suggested place", 1000, 700, 2100, 50, {1920, 0, 5760, 2160}, false, 1000, 700, 2100, 50},
+        {"fits: same size at the suggested place",
+         1000,
+         700,
+         2100,
+         50,
+         {1920, 0, 5760, 2160},
+         false,
+         1000,
+         700,
+         2100,
+         50},
         {"exactly as large as the monitor", 1920, 1080, -5, 3, {0, 0, 1920, 1080}, false, 1920, 1080, -5, 3},
-        {"too wide: shrunk and centred on that monitor", 2400, 1000, 10, 10, {-1920, 0, 0, 1080}, true, 1920, 800,
-         -1920, 140},
+        {"too wide: shrunk and centred on that monitor",
+         2400,
+         1000,
+         10,
+         10,
+         {-1920, 0, 0, 1080},
+         true,
+         1920,
+         800,
+         -1920,
+         140},
         {"too tall for a portrait monitor", 1440, 1080, 1930, 0, {1920, 0, 2688, 1024}, true, 768, 576, 1920, 224},
     };
     for (const Case& c : cases) {

@@ -24,7 +24,8 @@ TEST(RecordingRegistry, TakingBackStopsAtARefusedCallAndCanBeRepeated) {
         MemoryRegistry registry;
         registry.keys[".jpg"][""] = {true, "jpegfile"};
         RecordingRegistry recording(registry);
-        ASSERT_EQ(recording.writeValue(ClassesStore::AllUsers, wide(".jpg"), wide(BackupValueName), wide("jpegfile")), 0);
+        ASSERT_EQ(recording.writeValue(ClassesStore::AllUsers, wide(".jpg"), wide(BackupValueName), wide("jpegfile")),
+                  0);
         ASSERT_EQ(recording.writeValue(ClassesStore::AllUsers, wide(".jpg"), WideText(), wide("Ovela")), 0);
         ASSERT_EQ(recording.createKey(ClassesStore::AllUsers, wide(".jpg\\OpenWithProgids")), 0);
         ASSERT_EQ(recording.writeEmptyValue(ClassesStore::AllUsers, wide(".jpg\\OpenWithProgids"), wide("Ovela")), 0);

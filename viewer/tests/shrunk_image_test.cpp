@@ -50,12 +50,20 @@ TEST(ShrinkImage, KeepsTheMappedPixelsInThePicturesOwnFormat) {
         std::vector<uint8_t> pixels;
     } cases[] = {
         // 5 x 2 indices, rows padded to 8 bytes; the result's rows to 4.
-        {"8-bit indices", pictureOf(5, 2, 8, {1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE, 11, 12, 13, 14, 15, 0xEE, 0xEE, 0xEE}),
-         {0, 2, 4}, {1}, 4, {11, 13, 15, 0}},
+        {"8-bit indices",
+         pictureOf(5, 2, 8, {1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE, 11, 12, 13, 14, 15, 0xEE, 0xEE, 0xEE}),
+         {0, 2, 4},
+         {1},
+         4,
+         {11, 13, 15, 0}},
         // 3 x 2 of three bytes each, rows padded to 12 bytes; two pixels need 8 bytes.
-        {"24-bit bytes", pictureOf(3, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,
-                                               21, 22, 23, 24, 25, 26, 27, 28, 29, 0xEE, 0xEE, 0xEE}),
-         {0, 2}, {0, 1}, 8, {1, 2, 3, 7, 8, 9, 0, 0, 21, 22, 23, 27, 28, 29, 0, 0}},
+        {"24-bit bytes",
+         pictureOf(3, 2, 24,
+                   {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE, 21, 22, 23, 24, 25, 26, 27, 28, 29, 0xEE, 0xEE, 0xEE}),
+         {0, 2},
+         {0, 1},
+         8,
+         {1, 2, 3, 7, 8, 9, 0, 0, 21, 22, 23, 27, 28, 29, 0, 0}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

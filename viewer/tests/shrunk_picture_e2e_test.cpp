@@ -88,7 +88,7 @@ HBITMAP decodedGif(HDC screen, const std::string& path) {
 HBITMAP decodedJpeg(HDC screen, const std::string& path) {
     DecodedImage image;
     return decodeJpegFile(path.c_str(), image, JpegMessages{}) == JpegResult::decoded ? fullDeviceBitmap(screen, image)
-                                                                                       : nullptr;
+                                                                                      : nullptr;
 }
 
 HBITMAP loadedBmp(HDC, const std::string& path) {
@@ -102,7 +102,8 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
         {"wide JPEG", L"wide.jpg", bytesOf(makeJpeg({5462, 300, JpegKind::colour444, 90})), decodedJpeg},
         {"small JPEG", L"small.jpg", bytesOf(makeJpeg({300, 200, JpegKind::colour420, 90})), decodedJpeg},
         {"large GIF", L"large.gif", bytesOf(makeGif(singlePictureGif(2000, 1500, 256, 7))), decodedGif},
-        {"large interlaced GIF", L"interlaced.gif", bytesOf(makeGif(singlePictureGif(1200, 1900, 200, 9, true))), decodedGif},
+        {"large interlaced GIF", L"interlaced.gif", bytesOf(makeGif(singlePictureGif(1200, 1900, 200, 9, true))),
+         decodedGif},
         {"small GIF", L"small.gif", bytesOf(makeGif(singlePictureGif(97, 61, 64, 11))), decodedGif},
         {"large BMP", L"large.bmp", bmpFile(1500, 1100, noisyPixel), loadedBmp},
         {"small BMP", L"small.bmp", bmpFile(301, 199, noisyPixel), loadedBmp},
@@ -130,10 +131,10 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
         RECT clientRect;
         GetWindowRect(window, &windowRect);
         GetClientRect(window, &clientRect);
-        const PictureFit fit = fitPicture(natural.bmWidth, natural.bmHeight, GetSystemMetrics(SM_CXSCREEN),
-                                          GetSystemMetrics(SM_CYSCREEN),
-                                          (windowRect.right - windowRect.left) - clientRect.right,
-                                          (windowRect.bottom - windowRect.top) - clientRect.bottom);
+        const PictureFit fit =
+            fitPicture(natural.bmWidth, natural.bmHeight, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                       (windowRect.right - windowRect.left) - clientRect.right,
+                       (windowRect.bottom - windowRect.top) - clientRect.bottom);
         Capture expected;
         const bool made = expectedCapture(full, fit.width, fit.height, expected);
         DeleteObject(full);
@@ -156,11 +157,11 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
 // A 35-byte GIF declaring 20000 x 20000 pixels, one pixel coded and then the end code: too large
 // for a full-size device bitmap, shown at its fitted size all the same, every pixel colour 0.
 TEST(OvelaShrunkPictures, PictureTooLargeForAFullSizeBitmapIsShownFitted) {
-    const unsigned char huge[] = {
-        'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4E, 0x20, 0x4E, 0x80, 0, 0,  // screen, 2-colour table
-        200, 30, 60, 0, 0, 0,                                              // the table
-        0x2C, 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0,                      // the image, 20000 x 20000
-        2, 2, 0x44, 0x01, 0, 0x3B};                                        // clear, 0, end; trailer
+    const unsigned char huge[] = {'G',  'I', 'F',  '8',  '9', 'a',  0x20, 0x4E, 0x20, 0x4E,
+                                  0x80, 0,   0,                                           // screen, 2-colour table
+                                  200,  30,  60,   0,    0,   0,                          // the table
+                                  0x2C, 0,   0,    0,    0,   0x20, 0x4E, 0x20, 0x4E, 0,  // the image, 20000 x 20000
+                                  2,    2,   0x44, 0x01, 0,   0x3B};                      // clear, 0, end; trailer
     static_assert(sizeof huge == 35);
     TempFolder folder;
     ASSERT_FALSE(folder.path.empty());
@@ -177,8 +178,8 @@ TEST(OvelaShrunkPictures, PictureTooLargeForAFullSizeBitmapIsShownFitted) {
     expected.height = fit.height;
     expected.pixels.assign(size_t(fit.width) * size_t(fit.height), rgb(200, 30, 60));
     Capture shown;
-    EXPECT_TRUE(waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; },
-                          20000))
+    EXPECT_TRUE(
+        waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; }, 20000))
         << "shown " << shown.width << " x " << shown.height << ", expected " << fit.width << " x " << fit.height;
     EXPECT_TRUE(IsWindowVisible(controlById(window, IDC_PICTURE)));
 

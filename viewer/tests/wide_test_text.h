@@ -13,7 +13,8 @@ inline WideText wide(std::string_view utf8) {
         const uint8_t lead = uint8_t(utf8[i]);
         const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
         uint32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k) c = (c << 6) | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
+        for (int k = 1; k <= extra && i + size_t(k) < utf8.size(); ++k)
+            c = (c << 6) | (uint8_t(utf8[i + size_t(k)]) & 0x3F);
         i += size_t(extra) + 1;
         if (c >= 0x10000) {
             out += WideChar(0xD800 + ((c - 0x10000) >> 10));

@@ -10,7 +10,8 @@ namespace {
 class DeviceBitmapTest : public testing::Test {
 protected:
     void SetUp() override {
-        parent = CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        parent =
+            CreateWindowExA(0, "STATIC", "parent", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr, nullptr, nullptr);
         control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP, 30, 40, 45, 45, parent, nullptr,
                                   nullptr, nullptr);
         ASSERT_TRUE(parent && control);
@@ -65,8 +66,8 @@ DecodedImage fourColours() {
     image.height = 2;
     image.bitsPerPixel = 24;
     image.rowStride = 8;
-    image.pixels = {0, 255, 0, 255, 0, 0, 0, 0,    // bottom row: green, blue (blue, green, red bytes)
-                    0, 0, 0, 0, 0, 255, 0, 0};     // top row: black, red
+    image.pixels = {0, 255, 0, 255, 0, 0,   0, 0,   // bottom row: green, blue (blue, green, red bytes)
+                    0, 0,   0, 0,   0, 255, 0, 0};  // top row: black, red
     return image;
 }
 
@@ -78,7 +79,8 @@ DecodedImage paletteIndices() {
     image.bitsPerPixel = 8;
     image.rowStride = 4;
     image.pixels = {3, 4, 5, 0, 0, 1, 2, 0};  // bottom row first
-    const PaletteColor colours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 255, 255}};
+    const PaletteColor colours[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                     {255, 255, 0}, {0, 255, 255}, {255, 255, 255}};
     for (int index = 0; index < 6; ++index) image.palette[index] = colours[index];
     return image;
 }

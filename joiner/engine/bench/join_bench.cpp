@@ -137,8 +137,12 @@ void engineJoin(PartList& parts, const std::wstring& output, bool crc, bool md5,
     w.setStatusText = [](const std::wstring&) {};
     w.setControlsIdle = [](bool) {};
     w.setProgress = [](std::uint32_t) {};
-    w.setCrcText = [crcText](const std::wstring& text) { if (crcText) *crcText = text; };
-    w.setMd5Text = [md5Text](const std::wstring& text) { if (md5Text) *md5Text = text; };
+    w.setCrcText = [crcText](const std::wstring& text) {
+        if (crcText) *crcText = text;
+    };
+    w.setMd5Text = [md5Text](const std::wstring& text) {
+        if (md5Text) *md5Text = text;
+    };
     w.redrawList = [] {};
     w.setTaskbarState = [](TaskbarState) {};
     w.setTaskbarValue = [](std::uint32_t) {};
@@ -223,7 +227,8 @@ void benchKernels() {
         for (int run = 0; run < Runs; ++run) {
             const auto start = std::chrono::steady_clock::now();
             for (int round = 0; round < Rounds; ++round) pass(static_cast<std::uint16_t>(0x1234 + round));
-            fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            fastest =
+                std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
         return fastest;
     };
@@ -244,7 +249,8 @@ void benchKernels() {
         const Gf16MultiplyAddFunction function = gf16KernelFunction(k.kernel);
         const double took = best([&](std::uint16_t factor) { function(target.data(), source.data(), Length, factor); });
         std::printf("%-38s %8.3f s %9.2f GB/s\n", k.name, took, bytes / took / 1e9);
-        if (k.kernel == gf16BestKernel()) compare("GF(2^16) multiply-add, fastest kernel", "a plain table loop", took, plain);
+        if (k.kernel == gf16BestKernel())
+            compare("GF(2^16) multiply-add, fastest kernel", "a plain table loop", took, plain);
     }
 }
 
@@ -561,11 +567,12 @@ int main(int argc, char** argv) {
     }
     const std::wstring output = (folder / "joined.bin").wstring();
     const std::wstring hashed = (folder / "hashed.bin").wstring();  // read by the hash figures
-    std::printf("joiner_bench: %d parts of %u MiB, CRC-32 %s, SHA-256 and SHA-1 %s, %u processors, best of %d "
-                "interleaved runs\n",
-                PartCount, partMiB, crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables",
-                shaUsesProcessorInstructions() ? "with the processor's SHA instructions" : "portable",
-                usableProcessorCount(), Runs);
+    std::printf(
+        "joiner_bench: %d parts of %u MiB, CRC-32 %s, SHA-256 and SHA-1 %s, %u processors, best of %d "
+        "interleaved runs\n",
+        PartCount, partMiB, crc32UsesCarrylessMultiply() ? "folding with carry-less multiply" : "sliced tables",
+        shaUsesProcessorInstructions() ? "with the processor's SHA instructions" : "portable", usableProcessorCount(),
+        Runs);
     engineJoin(parts, hashed, false, false, nullptr, nullptr);
 #ifndef _WIN32
     // "repair" after the size: only the repair figures.
@@ -629,10 +636,9 @@ int main(int argc, char** argv) {
              joinProcessors = 0;
          },
          true},
-        {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); },
+        {"join, no hash, .sfv of every part", [&] { joinWithChecksumFile(parts, output, sfvPath, sfv, false); }, true},
+        {"join, both hashes, .md5 of every part", [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); },
          true},
-        {"join, both hashes, .md5 of every part",
-         [&] { joinWithChecksumFile(parts, output, md5Path, md5List, true); }, true},
         {"join, no hash, SHA256SUMS of every part and the result",
          [&] { joinWithChecksumFile(parts, output, sha256Path, sha256List, false); }, true},
         {"plain 64 KiB read/write loop", [&] { plainCopy(partPaths, output); }, true},
@@ -671,7 +677,8 @@ int main(int argc, char** argv) {
     unsigned long zlibCrc = 0;
     work.push_back({"zlib crc32() of the joined file", [&] {
                         zlibCrc = crc32(0L, Z_NULL, 0);
-                        readThrough(hashed, [&](const std::uint8_t* p, std::uint32_t n) { zlibCrc = crc32(zlibCrc, p, n); });
+                        readThrough(hashed,
+                                    [&](const std::uint8_t* p, std::uint32_t n) { zlibCrc = crc32(zlibCrc, p, n); });
                     }});
 #endif
 #ifndef _WIN32
@@ -695,7 +702,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!volumes.empty()) {
-        work.push_back({"join, both hashes, a 5 % recovery set", [&] {
+        work.push_back({"join, both hashes, a 5 % recovery set",
+                        [&] {
                             for (const std::string& name : volumes) fs::rename(aside / name, folder / name);
                             engineJoin(parts, output, true, true, nullptr, nullptr);
                             for (const std::string& name : volumes) fs::rename(folder / name, aside / name);
@@ -725,7 +733,8 @@ int main(int argc, char** argv) {
         fs::remove(fs::path(output));
     }
     if (!wholeVolumes.empty()) {
-        work.push_back({"join, both hashes, a 5 % set of the joined file", [&] {
+        work.push_back({"join, both hashes, a 5 % set of the joined file",
+                        [&] {
                             for (const std::string& name : wholeVolumes) fs::rename(wholeAside / name, folder / name);
                             engineJoin(parts, output, true, true, nullptr, nullptr);
                             for (const std::string& name : wholeVolumes) fs::rename(folder / name, wholeAside / name);

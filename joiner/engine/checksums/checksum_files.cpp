@@ -146,9 +146,9 @@ std::vector<ChecksumLine> readChecksumLines(ChecksumKind kind, const std::uint8_
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty() || line.find('\0') != std::string_view::npos) continue;
         ChecksumLine parsed;
-        const bool usable = kind == ChecksumKind::Crc32
-                                ? sfvLine(line, parsed)
-                                : (taggedLine(line, tagOf(kind), digits, parsed) || digestListLine(line, digits, parsed));
+        const bool usable = kind == ChecksumKind::Crc32 ? sfvLine(line, parsed)
+                                                        : (taggedLine(line, tagOf(kind), digits, parsed) ||
+                                                           digestListLine(line, digits, parsed));
         if (usable) lines.push_back(parsed);
     }
     return lines;

@@ -78,11 +78,12 @@ CRC32_WIDE_TARGET inline __m512i foldWide(__m512i x, __m512i k, __m512i next) {
 // loop below carries on with. Takes at least 256 bytes and consumes a multiple of 256.
 CRC32_WIDE_TARGET void foldWideRounds(std::uint32_t crc, const std::uint8_t*& p, std::size_t& length, __m128i x[4]) {
     // The zero-masking forms with every lane kept: the plain ones start from an undefined register.
-    const __m512i fold16 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0x322d1430), 0x00000001,
-                                                                static_cast<int>(0x1542778a)));
-    const __m512i fold4 = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0xc6e41596), 0x00000001,
-                                                               static_cast<int>(0x54442bd4)));
-    __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    const __m512i fold16 = _mm512_maskz_broadcast_i32x4(
+        0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0x322d1430), 0x00000001, static_cast<int>(0x1542778a)));
+    const __m512i fold4 = _mm512_maskz_broadcast_i32x4(
+        0xFFFF, _mm_set_epi32(0x00000001, static_cast<int>(0xc6e41596), 0x00000001, static_cast<int>(0x54442bd4)));
+    __m512i z0 =
+        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
     __m512i z1 = _mm512_loadu_si512(p + 64);
     __m512i z2 = _mm512_loadu_si512(p + 128);
     __m512i z3 = _mm512_loadu_si512(p + 192);
@@ -116,13 +117,13 @@ const bool wideFoldingAvailable = detectWideFolding();
 // reduces 128 bits to the 32-bit register with a Barrett step. Takes a length that is a multiple
 // of 16 and at least 64.
 CRC32_FOLDING_TARGET std::uint32_t updateFolded(std::uint32_t crc, const std::uint8_t* p, std::size_t length) {
-    const __m128i fold4 = _mm_set_epi32(0x00000001, static_cast<int>(0xc6e41596), 0x00000001,
-                                        static_cast<int>(0x54442bd4));
-    const __m128i fold1 = _mm_set_epi32(0x00000000, static_cast<int>(0xccaa009e), 0x00000001,
-                                        static_cast<int>(0x751997d0));
+    const __m128i fold4 =
+        _mm_set_epi32(0x00000001, static_cast<int>(0xc6e41596), 0x00000001, static_cast<int>(0x54442bd4));
+    const __m128i fold1 =
+        _mm_set_epi32(0x00000000, static_cast<int>(0xccaa009e), 0x00000001, static_cast<int>(0x751997d0));
     const __m128i fold32 = _mm_set_epi32(0, 0, 0x00000001, static_cast<int>(0x63cd6124));
-    const __m128i barrett = _mm_set_epi32(0x00000001, static_cast<int>(0xf7011641), 0x00000001,
-                                          static_cast<int>(0xdb710641));
+    const __m128i barrett =
+        _mm_set_epi32(0x00000001, static_cast<int>(0xf7011641), 0x00000001, static_cast<int>(0xdb710641));
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
 
     __m128i x0, x1, x2, x3;

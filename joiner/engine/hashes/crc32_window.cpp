@@ -39,8 +39,8 @@ void crc32WindowFor(Crc32Window& window, std::uint64_t length) {
     // moved on by length zero bytes) goes, and so does the start value's extra shift by one byte.
     const std::uint32_t shift = crc32ZerosFactor(length);
     const std::uint32_t start = crc32Begin();
-    const std::uint32_t startShare = crc32MultiplyModP(start, crc32ZerosFactor(length + 1)) ^
-                                     crc32MultiplyModP(start, shift);
+    const std::uint32_t startShare =
+        crc32MultiplyModP(start, crc32ZerosFactor(length + 1)) ^ crc32MultiplyModP(start, shift);
     for (std::uint32_t byte = 0; byte < 256; ++byte) {
         window.leaving[byte] = crc32MultiplyModP(window.adding[byte], shift) ^ startShare;
     }

@@ -12,14 +12,14 @@ inline std::uint32_t rotateLeft(std::uint32_t x, int n) { return (x << n) | (x >
 #define MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
 
-#define MD5_STEP(f, a, b, c, d, x, t, s)      \
-    a += f(b, c, d) + (x) + (t);            \
+#define MD5_STEP(f, a, b, c, d, x, t, s) \
+    a += f(b, c, d) + (x) + (t);         \
     a = rotateLeft(a, s) + (b);
 
 // G(x,y,z) = (x & z) | (y & ~z): the two halves never share a bit, so they can be added apart.
-#define MD5_STEP_G(a, b, c, d, x, t, s)       \
-    a += ((c) & ~(d)) + (x) + (t);          \
-    a += (b) & (d);                         \
+#define MD5_STEP_G(a, b, c, d, x, t, s) \
+    a += ((c) & ~(d)) + (x) + (t);      \
+    a += (b) & (d);                     \
     a = rotateLeft(a, s) + (b);
 
 void transform(std::uint32_t state[4], const std::uint8_t* block) {

@@ -14,25 +14,22 @@ inline std::uint32_t rotateLeft(std::uint32_t x, int n) { return (x << n) | (x >
 // One round with the five working variables named in place: e takes the new a, b is turned by
 // 30 bits, and the caller rotates the names. From round 16 on, the schedule word is made in the
 // 16-word window as the round needs it.
-#define SHA1_WORD(i)                                                                                   \
-    (i < 16 ? w[i]                                                                                     \
-            : (w[(i) & 15] = rotateLeft(w[((i) - 3) & 15] ^ w[((i) - 8) & 15] ^ w[((i) - 14) & 15] ^ \
-                                            w[(i) & 15],                                               \
-                                        1)))
+#define SHA1_WORD(i) \
+    (i < 16 ? w[i] : (w[(i)&15] = rotateLeft(w[((i)-3) & 15] ^ w[((i)-8) & 15] ^ w[((i)-14) & 15] ^ w[(i)&15], 1)))
 
-#define SHA1_ROUND(a, b, c, d, e, f, k, i)                 \
-    e += rotateLeft(a, 5) + (f) + (k) + SHA1_WORD(i);      \
+#define SHA1_ROUND(a, b, c, d, e, f, k, i)            \
+    e += rotateLeft(a, 5) + (f) + (k) + SHA1_WORD(i); \
     b = rotateLeft(b, 30);
 
 #define SHA1_CHOOSE(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_PARITY(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_MAJORITY(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
 
-#define SHA1_FIVE(f, k, i)                             \
-    SHA1_ROUND(a, b, c, d, e, f(b, c, d), k, i)        \
-    SHA1_ROUND(e, a, b, c, d, f(a, b, c), k, i + 1)    \
-    SHA1_ROUND(d, e, a, b, c, f(e, a, b), k, i + 2)    \
-    SHA1_ROUND(c, d, e, a, b, f(d, e, a), k, i + 3)    \
+#define SHA1_FIVE(f, k, i)                          \
+    SHA1_ROUND(a, b, c, d, e, f(b, c, d), k, i)     \
+    SHA1_ROUND(e, a, b, c, d, f(a, b, c), k, i + 1) \
+    SHA1_ROUND(d, e, a, b, c, f(e, a, b), k, i + 2) \
+    SHA1_ROUND(c, d, e, a, b, f(d, e, a), k, i + 3) \
     SHA1_ROUND(b, c, d, e, a, f(c, d, e), k, i + 4)
 
 void compressPortable(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) {

@@ -24,17 +24,16 @@ inline std::uint32_t rotateRight(std::uint32_t x, int n) { return (x >> n) | (x 
 
 // One round with the eight working variables named in place; the caller rotates the names. From
 // round 16 on, the schedule word is made in the 16-word window as the round needs it.
-#define SHA256_WORD(i)                                                                                    \
-    (i < 16 ? w[i] : (w[(i) & 15] += (rotateRight(w[((i) - 2) & 15], 17) ^ rotateRight(w[((i) - 2) & 15], 19) ^ \
-                                      (w[((i) - 2) & 15] >> 10)) +                                         \
-                                     w[((i) - 7) & 15] +                                                   \
-                                     (rotateRight(w[((i) - 15) & 15], 7) ^ rotateRight(w[((i) - 15) & 15], 18) ^ \
-                                      (w[((i) - 15) & 15] >> 3))))
+#define SHA256_WORD(i)                                                                                           \
+    (i < 16 ? w[i]                                                                                               \
+            : (w[(i)&15] +=                                                                                      \
+               (rotateRight(w[((i)-2) & 15], 17) ^ rotateRight(w[((i)-2) & 15], 19) ^ (w[((i)-2) & 15] >> 10)) + \
+               w[((i)-7) & 15] +                                                                                 \
+               (rotateRight(w[((i)-15) & 15], 7) ^ rotateRight(w[((i)-15) & 15], 18) ^ (w[((i)-15) & 15] >> 3))))
 
-#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                         \
-    h += (rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25)) + (g ^ (e & (f ^ g))) + K[i] + \
-         SHA256_WORD(i);                                                                            \
-    d += h;                                                                                         \
+#define SHA256_ROUND(a, b, c, d, e, f, g, h, i)                                                                       \
+    h += (rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25)) + (g ^ (e & (f ^ g))) + K[i] + SHA256_WORD(i); \
+    d += h;                                                                                                           \
     h += (rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22)) + ((a & b) | (c & (a | b)));
 
 #define SHA256_EIGHT(i)                         \

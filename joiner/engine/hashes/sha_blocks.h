@@ -86,7 +86,8 @@ inline std::string hexOfWords(const std::uint32_t* words, int count) {
     static const char digits[] = "0123456789abcdef";
     std::string text(static_cast<std::size_t>(count) * 8, '0');
     for (int w = 0; w < count; ++w) {
-        for (int i = 0; i < 8; ++i) text[static_cast<std::size_t>(w * 8 + i)] = digits[(words[w] >> (28 - 4 * i)) & 0xF];
+        for (int i = 0; i < 8; ++i)
+            text[static_cast<std::size_t>(w * 8 + i)] = digits[(words[w] >> (28 - 4 * i)) & 0xF];
     }
     return text;
 }

@@ -51,9 +51,7 @@ bool afterJoinActions(JoinState& state, const JoinOutput& output, const JoinOpti
     return actionsDone;
 }
 
-std::wstring folderSelectParameters(const std::wstring& outputPath) {
-    return L"/n, /select,\"" + outputPath + L"\"";
-}
+std::wstring folderSelectParameters(const std::wstring& outputPath) { return L"/n, /select,\"" + outputPath + L"\""; }
 
 std::wstring nulSeparatedPaths(const PartList& parts, bool skipFirst) {
     std::wstring list;

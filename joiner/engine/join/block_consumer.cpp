@@ -27,27 +27,38 @@ unsigned sha1Weight() { return shaUsesProcessorInstructions() ? 7 : 14; }
 std::vector<BlockWatcher> hashWatchers(BlockConsumer& consumer) {
     std::vector<BlockWatcher> watchers;
     if (consumer.crcActive) {
-        watchers.push_back({{}, [&consumer](const std::uint8_t* bytes, std::uint32_t length) {
-                                crc32Update(consumer.crc, bytes, length);
-                            }, {}, CrcWeight, true});
+        watchers.push_back(
+            {{},
+             [&consumer](const std::uint8_t* bytes, std::uint32_t length) { crc32Update(consumer.crc, bytes, length); },
+             {},
+             CrcWeight,
+             true});
     }
     if (consumer.md5Active) {
-        watchers.push_back({{}, [&consumer](const std::uint8_t* bytes, std::uint32_t length) {
-                                md5Update(consumer.md5, bytes, length);
-                            }, {}, Md5Weight});
+        watchers.push_back(
+            {{},
+             [&consumer](const std::uint8_t* bytes, std::uint32_t length) { md5Update(consumer.md5, bytes, length); },
+             {},
+             Md5Weight});
     }
     // The output's listed SHA digests cost as much as a listed part's each, so they are watchers of
     // their own rather than more load on the parts' checks.
     PartChecksums& checks = consumer.checks;
     if (checks.outputSha256) {
-        watchers.push_back({{}, [&checks](const std::uint8_t* bytes, std::uint32_t length) {
+        watchers.push_back({{},
+                            [&checks](const std::uint8_t* bytes, std::uint32_t length) {
                                 sha256Update(checks.outputSha256Context, bytes, length);
-                            }, {}, sha256Weight()});
+                            },
+                            {},
+                            sha256Weight()});
     }
     if (checks.outputSha1) {
-        watchers.push_back({{}, [&checks](const std::uint8_t* bytes, std::uint32_t length) {
+        watchers.push_back({{},
+                            [&checks](const std::uint8_t* bytes, std::uint32_t length) {
                                 sha1Update(checks.outputSha1Context, bytes, length);
-                            }, {}, sha1Weight()});
+                            },
+                            {},
+                            sha1Weight()});
     }
     unsigned partWeight = 0;
     for (std::size_t position = 0; position < checks.partTarget.size(); ++position) {
@@ -63,32 +74,35 @@ std::vector<BlockWatcher> hashWatchers(BlockConsumer& consumer) {
     Par2Checks& par2 = checks.par2;
     if (!par2.partFile.empty() &&
         std::any_of(par2.partFile.begin(), par2.partFile.end(), [](std::size_t file) { return file != NoPar2File; })) {
-        watchers.push_back({[&par2](std::size_t position) {
-                                beginPar2File(par2, par2.part, position < par2.partFile.size() ? par2.partFile[position]
-                                                                                               : NoPar2File);
-                            },
-                            [&par2](const std::uint8_t* bytes, std::uint32_t length) {
-                                feedPar2File(par2, par2.part, bytes, length);
-                            },
-                            [&par2] { endPar2File(par2, par2.part); }, par2Weight});
+        watchers.push_back(
+            {[&par2](std::size_t position) {
+                 beginPar2File(par2, par2.part, position < par2.partFile.size() ? par2.partFile[position] : NoPar2File);
+             },
+             [&par2](const std::uint8_t* bytes, std::uint32_t length) { feedPar2File(par2, par2.part, bytes, length); },
+             [&par2] { endPar2File(par2, par2.part); }, par2Weight});
     }
     if (par2DescribesOutput(par2)) {
         beginPar2File(par2, par2.output, par2.outputFile);
-        watchers.push_back({{}, [&par2](const std::uint8_t* bytes, std::uint32_t length) {
+        watchers.push_back({{},
+                            [&par2](const std::uint8_t* bytes, std::uint32_t length) {
                                 feedPar2File(par2, par2.output, bytes, length);
-                            }, {}, par2Weight});
+                            },
+                            {},
+                            par2Weight});
         if (beginSliceSearch(par2.outputSearch, par2.set, par2.set.files[par2.outputFile])) {
-            watchers.push_back({{}, [&par2](const std::uint8_t* bytes, std::uint32_t length) {
+            watchers.push_back({{},
+                                [&par2](const std::uint8_t* bytes, std::uint32_t length) {
                                     feedSliceSearch(par2.outputSearch, bytes, length);
-                                }, {}, SliceSearchWeight});
+                                },
+                                {},
+                                SliceSearchWeight});
         }
     }
     if (partWeight > 0) {
-        watchers.push_back({[&checks](std::size_t position) { beginPartChecksums(checks, position); },
-                            [&checks](const std::uint8_t* bytes, std::uint32_t length) {
-                                feedPartChecksums(checks, bytes, length);
-                            },
-                            [&checks] { endPartChecksums(checks); }, partWeight, partWeight <= CrcWeight});
+        watchers.push_back(
+            {[&checks](std::size_t position) { beginPartChecksums(checks, position); },
+             [&checks](const std::uint8_t* bytes, std::uint32_t length) { feedPartChecksums(checks, bytes, length); },
+             [&checks] { endPartChecksums(checks); }, partWeight, partWeight <= CrcWeight});
     }
     return watchers;
 }

@@ -42,8 +42,8 @@ std::wstring cutBackRecordPath(const std::wstring& firstPartPath) { return first
 
 std::string cutBackRecordText(const CutBackRecord& record) {
     return std::string(Heading) + "\r\nlength=" + std::to_string(record.oldLength) +
-           "\r\nvolume=" + std::to_string(record.identity.volume) + "\r\nindex=" + std::to_string(record.identity.index) +
-           "\r\n";
+           "\r\nvolume=" + std::to_string(record.identity.volume) +
+           "\r\nindex=" + std::to_string(record.identity.index) + "\r\n";
 }
 
 std::optional<CutBackRecord> parseCutBackRecord(const std::string& text) {

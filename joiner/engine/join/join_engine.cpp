@@ -133,18 +133,13 @@ BlockRun passBlocks(Join& join, FileHandle from, bool write) {
 // Join record goes.
 bool runCompleted(Join& join, BlockRun run, PartEntry& entry) {
     switch (run) {
-    case BlockRun::Done:
-        return true;
-    case BlockRun::Stopped:
-        join.state.window.resetStatus();
-        return false;
+    case BlockRun::Done: return true;
+    case BlockRun::Stopped: join.state.window.resetStatus(); return false;
     case BlockRun::ReadFailed:
         fail(join.state, TextReadFailed);
         entry.status = PartStatus::CannotOpenForReading;
         return false;
-    case BlockRun::WriteFailed:
-        fail(join.state, TextWriteFailed);
-        return false;
+    case BlockRun::WriteFailed: fail(join.state, TextWriteFailed); return false;
     }
     return false;
 }
@@ -185,8 +180,7 @@ bool openFirstPart(Join& join) {
         return false;
     }
     switch (openAppendOutput(join.output, first)) {
-    case AppendOpen::Opened:
-        break;
+    case AppendOpen::Opened: break;
     case AppendOpen::CannotOpen:
         fail(join.state, TextCannotOpen);
         first.status = PartStatus::CannotOpenForWriting;
@@ -213,9 +207,9 @@ bool openNewFile(Join& join) {
         return false;
     }
     if (state.files->exists(outputPath)) {
-        const int answer = state.window.messageBox(L"Output file already exists. Do you wish to overwrite file?",
-                                                   L"File Already Exists",
-                                                   BoxYesNo | BoxIconQuestion | BoxDefaultButton2, true);
+        const int answer =
+            state.window.messageBox(L"Output file already exists. Do you wish to overwrite file?",
+                                    L"File Already Exists", BoxYesNo | BoxIconQuestion | BoxDefaultButton2, true);
         if (answer != BoxAnswerYes) {
             state.window.setStatusText(L"Ready");
             return false;
@@ -236,7 +230,8 @@ bool openNewFile(Join& join) {
 // The bytes to read: the parts to copy, and the first part when it is read again.
 void startProgress(Join& join) {
     join.state.window.setTaskbarValue(0);
-    if (join.output.append && watchesPart(join.consumer, 0)) join.progress.total += countedSize(join.parts.first->entry);
+    if (join.output.append && watchesPart(join.consumer, 0))
+        join.progress.total += countedSize(join.parts.first->entry);
     for (const PartNode* node = join.firstToRead; node; node = node->next) {
         join.progress.total += countedSize(node->entry);
     }
@@ -291,15 +286,9 @@ void sayKept(Join& join, const std::wstring& why) {
 bool finishOutput(Join& join, bool takeName) {
     JoinState& state = join.state;
     switch (completeOutput(join.output, takeName)) {
-    case OutputEnd::Complete:
-        state.inAfterJoinActions = takeName;
-        return true;
-    case OutputEnd::Stopped:
-        state.window.resetStatus();
-        return false;
-    case OutputEnd::WriteLost:
-        fail(state, TextWriteFailed);
-        return false;
+    case OutputEnd::Complete: state.inAfterJoinActions = takeName; return true;
+    case OutputEnd::Stopped: state.window.resetStatus(); return false;
+    case OutputEnd::WriteLost: fail(state, TextWriteFailed); return false;
     case OutputEnd::RecordStays: {
         const std::wstring name = lastNameComponent(join.output.path);
         state.leftNotice = name + L" is joined, but " + lastNameComponent(cutBackRecordPath(join.output.path)) +

@@ -228,8 +228,7 @@ bool honourCutBackRecord(JoinState& state, const std::wstring& path) {
     if (!files.exists(cutBackRecordPath(path))) return true;
     CutBackRecord record;
     switch (readCutBackRecord(files, path, record)) {
-    case RecordRead::Read:
-        break;
+    case RecordRead::Read: break;
     case RecordRead::NotWhole:
         // Written whole and flushed before the first appended byte: a record that is not whole was
         // never followed by an append.
@@ -246,16 +245,19 @@ bool honourCutBackRecord(JoinState& state, const std::wstring& path) {
     // Another file under that name (an index of 0 tells nothing) is the user's, not what a join left.
     FileIdentity now;
     const FileIdentity& then = record.identity;
-    const bool replaced = then.index != 0 && files.identity(path, now) && now.index != 0 && !sameFileIdentity(now, then);
+    const bool replaced =
+        then.index != 0 && files.identity(path, now) && now.index != 0 && !sameFileIdentity(now, then);
     const bool gone = !replaced && !files.exists(path);
     const bool restored = replaced || gone || tryBriefly(state, [&] {
-        const FileHandle file = files.openForReadWrite(path);
-        if (file == InvalidFile) return false;
-        // No longer than before that join: nothing it appended is left, and nothing is to be added.
-        const std::int64_t length = files.size(file);
-        const bool cut = length >= 0 && (static_cast<std::uint64_t>(length) <= oldLength || files.truncate(file, oldLength));
-        return files.close(file) && cut;
-    });
+                              const FileHandle file = files.openForReadWrite(path);
+                              if (file == InvalidFile) return false;
+                              // No longer than before that join: nothing it appended is left, and nothing is to be
+                              // added.
+                              const std::int64_t length = files.size(file);
+                              const bool cut = length >= 0 && (static_cast<std::uint64_t>(length) <= oldLength ||
+                                                               files.truncate(file, oldLength));
+                              return files.close(file) && cut;
+                          });
     if (!restored) {
         showNotCutBack(state, path, oldLength);
         return false;

@@ -36,7 +36,8 @@ RepairEnd writeDescribedLayout(const RepairJob& job) {
             if (job.stopRequested && *job.stopRequested) return RepairEnd::Stopped;
             const auto piece = static_cast<std::uint32_t>(std::min<std::uint64_t>(CopyBlock, present - done));
             if (!readAt(files, from, sourceStart + done, piece, block.get(), piece)) return RepairEnd::ReadFailed;
-            if (!writeAt(files, job.output, region.outputStart + done, block.get(), piece)) return RepairEnd::WriteFailed;
+            if (!writeAt(files, job.output, region.outputStart + done, block.get(), piece))
+                return RepairEnd::WriteFailed;
         }
     }
     if (!files.truncate(job.output, end)) return RepairEnd::WriteFailed;
@@ -74,18 +75,12 @@ RepairEnd checkRegions(const RepairJob& job) {
 
 RepairEnd endOfRebuild(RebuildEnd end) {
     switch (end) {
-    case RebuildEnd::Done:
-        return RepairEnd::Repaired;
-    case RebuildEnd::TooFew:
-        return RepairEnd::TooFew;
-    case RebuildEnd::Stopped:
-        return RepairEnd::Stopped;
-    case RebuildEnd::ReadFailed:
-        return RepairEnd::ReadFailed;
-    case RebuildEnd::WriteFailed:
-        return RepairEnd::WriteFailed;
-    case RebuildEnd::NoMemory:
-        return RepairEnd::NoMemory;
+    case RebuildEnd::Done: return RepairEnd::Repaired;
+    case RebuildEnd::TooFew: return RepairEnd::TooFew;
+    case RebuildEnd::Stopped: return RepairEnd::Stopped;
+    case RebuildEnd::ReadFailed: return RepairEnd::ReadFailed;
+    case RebuildEnd::WriteFailed: return RepairEnd::WriteFailed;
+    case RebuildEnd::NoMemory: return RepairEnd::NoMemory;
     }
     return RepairEnd::ReadFailed;
 }
@@ -119,7 +114,7 @@ OutputAccount accountOutput(const RepairJob& job) {
         // A gap before the region, or bytes two regions claim.
         if (region->outputStart != account.length) {
             account.refused += region->outputStart > account.length ? region->outputStart - account.length
-                                                                   : account.length - region->outputStart;
+                                                                    : account.length - region->outputStart;
         }
         const std::uint64_t count = par2SliceCount(set, file);
         for (std::uint64_t slice = 0; slice < count; ++slice) {
@@ -171,7 +166,8 @@ RepairOutcome repairOutput(const RepairJob& job) {
     rebuild.sliceSize = set.sliceSize;
     rebuild.inputCount = static_cast<std::size_t>(firstSlices.back());
     rebuild.missing = missing;
-    for (const Par2RecoverySlice& slice : set.recovery) rebuild.exponents.push_back(static_cast<std::uint16_t>(slice.exponent));
+    for (const Par2RecoverySlice& slice : set.recovery)
+        rebuild.exponents.push_back(static_cast<std::uint16_t>(slice.exponent));
     rebuild.threads = job.threads;
     rebuild.startThread = job.startThread;
     rebuild.stopRequested = job.stopRequested;
@@ -283,7 +279,8 @@ bool joinRepairRegions(const Par2Checks& checks, const PartList& parts, const st
         placed.push_back({number, region});
     }
     if (placed.empty()) return false;
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.number < b.number; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.number < b.number; });
     std::uint64_t start = 0;
     for (Placed& p : placed) {
         p.region.outputStart = start;

@@ -23,12 +23,12 @@
 // can be read now: a part on disk, or, for a set that describes the joined file, the output itself
 // at the same place; no source when the file is missing.
 struct RepairRegion {
-    std::size_t file = 0;           // in Par2Set::files
+    std::size_t file = 0;  // in Par2Set::files
     // False for a file of the set that the output does not hold (an .nfo beside the parts): read
     // from its source where its slices are needed, never written.
     bool inOutput = true;
-    std::uint64_t outputStart = 0;  // where its described bytes begin in the output
-    std::wstring source;            // empty: missing
+    std::uint64_t outputStart = 0;   // where its described bytes begin in the output
+    std::wstring source;             // empty: missing
     std::uint64_t sourceLength = 0;  // bytes there, which may differ from the described length
     std::uint64_t copiedAt = 0;      // where the copy pass put those bytes in the output
 };

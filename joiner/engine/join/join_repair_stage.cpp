@@ -108,13 +108,9 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2C
     Par2Checks& withSideFiles = checks;
     std::vector<RepairRegion> sideRegions;
     switch (checkSideFiles(state, parts.first->entry.path, withSideFiles, sideRegions)) {
-    case SideCheck::Done:
-        break;
-    case SideCheck::Stopped:
-        state.window.resetStatus();
-        return {RepairStageEnd::Failed, 0, 0};
-    case SideCheck::ReadFailed:
-        return failed(state, L"File read failed!");
+    case SideCheck::Done: break;
+    case SideCheck::Stopped: state.window.resetStatus(); return {RepairStageEnd::Failed, 0, 0};
+    case SideCheck::ReadFailed: return failed(state, L"File read failed!");
     }
     const Par2Verdict verdict = par2Verdict(withSideFiles);
 
@@ -151,21 +147,13 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2C
     job.regions.insert(job.regions.end(), sideRegions.begin(), sideRegions.end());
     const RepairOutcome outcome = repairOutput(job);
     switch (outcome.end) {
-    case RepairEnd::Repaired:
-        break;
-    case RepairEnd::TooFew:
-        return {RepairStageEnd::TooFew, 0, outcome.moreNeeded};
-    case RepairEnd::Stopped:
-        state.window.resetStatus();
-        return {RepairStageEnd::Failed, 0, 0};
-    case RepairEnd::ReadFailed:
-        return failed(state, L"File read failed!");
-    case RepairEnd::WriteFailed:
-        return failed(state, L"File write failed! Disk space low?");
-    case RepairEnd::NoMemory:
-        return failed(state, L"Not enough memory to join!");
-    case RepairEnd::StillDamaged:
-        return failed(state, L"Repaired output does not match its checksum!");
+    case RepairEnd::Repaired: break;
+    case RepairEnd::TooFew: return {RepairStageEnd::TooFew, 0, outcome.moreNeeded};
+    case RepairEnd::Stopped: state.window.resetStatus(); return {RepairStageEnd::Failed, 0, 0};
+    case RepairEnd::ReadFailed: return failed(state, L"File read failed!");
+    case RepairEnd::WriteFailed: return failed(state, L"File write failed! Disk space low?");
+    case RepairEnd::NoMemory: return failed(state, L"Not enough memory to join!");
+    case RepairEnd::StillDamaged: return failed(state, L"Repaired output does not match its checksum!");
     }
     // Slices found elsewhere were moved, not rebuilt.
     const std::size_t rebuilt = outputDamaged > outcome.placed ? outputDamaged - outcome.placed : 0;

@@ -8,10 +8,10 @@
 #include <cstddef>
 
 enum class RepairStageEnd {
-    NotNeeded,   // no recovery set, or nothing of it damaged: the join goes on as before
-    Repaired,    // the output is whole and checked; the parts with rebuilt bytes show "repaired"
-    TooFew,      // not enough recovery data: the join ends as a mismatch does, saying how much more
-    Failed,      // the status line says why; the output is not to take its name
+    NotNeeded,  // no recovery set, or nothing of it damaged: the join goes on as before
+    Repaired,   // the output is whole and checked; the parts with rebuilt bytes show "repaired"
+    TooFew,     // not enough recovery data: the join ends as a mismatch does, saying how much more
+    Failed,     // the status line says why; the output is not to take its name
 };
 
 struct RepairStageResult {

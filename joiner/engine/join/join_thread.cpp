@@ -55,8 +55,7 @@ void startJoin(JoinState& state) {
 
 void pressJoinButton(JoinState& state, std::uint32_t clickMs) {
     // The clock wraps after 49.7 days; the signed distance stays right across it.
-    const bool madeWhileJoining =
-        state.turnedIdle && static_cast<std::int32_t>(clickMs - state.idleSinceMs) <= 0;
+    const bool madeWhileJoining = state.turnedIdle && static_cast<std::int32_t>(clickMs - state.idleSinceMs) <= 0;
     if (!state.joinRunning && madeWhileJoining) return;
     startJoin(state);
 }

@@ -140,7 +140,8 @@ ChecksumVerdict checksumVerdict(PartChecksums& checks, const PartList& parts, co
     std::size_t position = 0;
     for (const PartNode* node = parts.first; node && position < checks.partTarget.size(); node = node->next) {
         const std::size_t target = checks.partTarget[position];
-        const std::size_t described = position < checks.par2.partFile.size() ? checks.par2.partFile[position] : NoPar2File;
+        const std::size_t described =
+            position < checks.par2.partFile.size() ? checks.par2.partFile[position] : NoPar2File;
         ++position;
         const bool listedBad = targetListed(checks, target) && !targetMatches(checks, target);
         const bool describedBad = described != NoPar2File && !par2FileMatches(checks.par2, described);
@@ -157,7 +158,8 @@ ChecksumVerdict checksumVerdict(PartChecksums& checks, const PartList& parts, co
         if (checks.outputSha256) {
             computedText(checks, output, ChecksumKind::Sha256) = sha256FinalText(checks.outputSha256Context);
         }
-        if (checks.outputSha1) computedText(checks, output, ChecksumKind::Sha1) = sha1FinalText(checks.outputSha1Context);
+        if (checks.outputSha1)
+            computedText(checks, output, ChecksumKind::Sha1) = sha1FinalText(checks.outputSha1Context);
         if (!targetMatches(checks, checks.outputTarget) && verdict.allMatch) {
             verdict.allMatch = false;
             verdict.firstBad = checks.outputName;
@@ -191,7 +193,8 @@ void applyChecksumResults(PartList& parts, const PartChecksums& checks) {
     std::size_t position = 0;
     for (PartNode* node = parts.first; node && position < checks.partTarget.size(); node = node->next) {
         const std::size_t target = checks.partTarget[position];
-        const std::size_t described = position < checks.par2.partFile.size() ? checks.par2.partFile[position] : NoPar2File;
+        const std::size_t described =
+            position < checks.par2.partFile.size() ? checks.par2.partFile[position] : NoPar2File;
         ++position;
         PartEntry& entry = node->entry;
         const bool listed = targetListed(checks, target);

@@ -19,7 +19,7 @@ struct PartChecksums {
     std::vector<std::size_t> partTarget;  // target of each list position
     std::size_t outputTarget = NoChecksumTarget;
     std::wstring outputName;  // without its folder
-    bool listed = false;  // some part or the output is listed
+    bool listed = false;      // some part or the output is listed
     // Hashes computed per target, one text per kind; empty where none was asked for.
     std::vector<std::array<std::string, 4>> computed;
     // The part being copied.
@@ -63,7 +63,7 @@ void endPartChecksums(PartChecksums& checks);
 struct ChecksumVerdict {
     bool checked = false;  // something was listed and compared
     bool allMatch = true;
-    std::wstring firstBad;  // file name of the first bad part, else of the output
+    std::wstring firstBad;          // file name of the first bad part, else of the output
     std::size_t damagedSlices = 0;  // of the first bad file, when a recovery set describes it
 };
 

@@ -24,11 +24,10 @@ bool askYes(const JoinWindowOps& window, const std::wstring& text, const wchar_t
 
 std::wstring missingText(const OrdinalGaps& gaps) {
     if (gaps.missingCount == 0) return {};
-    const std::wstring head = gaps.missingCount > MaxListed
-                                  ? L"You seem to be missing more than " + std::to_wstring(MaxListed) +
-                                        L" parts with ordinals: "
-                                  : L"You seem to be missing " + std::to_wstring(gaps.missingCount) +
-                                        L" part(s) with ordinal(s): ";
+    const std::wstring head =
+        gaps.missingCount > MaxListed
+            ? L"You seem to be missing more than " + std::to_wstring(MaxListed) + L" parts with ordinals: "
+            : L"You seem to be missing " + std::to_wstring(gaps.missingCount) + L" part(s) with ordinal(s): ";
     return head + gaps.missingList;
 }
 
@@ -106,8 +105,8 @@ bool runPreJoinChecks(const PartList& parts, bool testMissing, bool testSizes, c
         const OrdinalGaps gaps = missingOrdinals(parts);
         const std::wstring missing = missingText(gaps), repeated = repeatedText(gaps);
         if (!missing.empty() || !repeated.empty()) {
-            const std::wstring both = missing.empty() || repeated.empty() ? missing + repeated
-                                                                          : missing + L".\n\n" + repeated;
+            const std::wstring both =
+                missing.empty() || repeated.empty() ? missing + repeated : missing + L".\n\n" + repeated;
             if (!askYes(window, both + ContinueQuestion, L"Test Missing Parts", warnNo)) return false;
         }
     }
@@ -122,9 +121,10 @@ bool runPreJoinChecks(const PartList& parts, bool testMissing, bool testSizes, c
             if (!askYes(window, text, L"Test Parts Size", warnNo)) return false;
         }
         if (!sizes.lastSmaller) {
-            std::wstring text = L"It seems that last part doesn't have smaller file size which could be a sign "
-                                L"that you are missing last part, however this is not necessarily true." +
-                                ContinueQuestion.substr(1);
+            std::wstring text =
+                L"It seems that last part doesn't have smaller file size which could be a sign "
+                L"that you are missing last part, however this is not necessarily true." +
+                ContinueQuestion.substr(1);
             if (!askYes(window, text, L"Test Parts Size", BoxYesNo | BoxIconInformation)) return false;
         }
     }

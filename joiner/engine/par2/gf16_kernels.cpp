@@ -81,12 +81,9 @@ const KernelSupport& kernelSupport() {
 
 bool gf16KernelAvailable(Gf16Kernel kernel) {
     switch (kernel) {
-    case Gf16Kernel::Portable:
-        return true;
-    case Gf16Kernel::Ssse3:
-        return kernelSupport().ssse3;
-    case Gf16Kernel::Avx2:
-        return kernelSupport().avx2;
+    case Gf16Kernel::Portable: return true;
+    case Gf16Kernel::Ssse3: return kernelSupport().ssse3;
+    case Gf16Kernel::Avx2: return kernelSupport().avx2;
     }
     return false;
 }

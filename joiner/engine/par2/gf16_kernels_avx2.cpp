@@ -15,8 +15,8 @@ GF16_AVX2 __m256i bothHalves(const std::uint8_t* table) {
 
 }  // namespace
 
-GF16_AVX2 void gf16MultiplyAddAvx2(std::uint8_t* target, const std::uint8_t* source,
-                                                    std::size_t length, std::uint16_t factor) {
+GF16_AVX2 void gf16MultiplyAddAvx2(std::uint8_t* target, const std::uint8_t* source, std::size_t length,
+                                   std::uint16_t factor) {
     if (factor == 0) return;
     Gf16NibbleTables tables;
     gf16BuildNibbleTables(factor, tables);

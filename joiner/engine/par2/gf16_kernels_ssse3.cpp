@@ -8,8 +8,8 @@
 
 #define GF16_SSSE3 __attribute__((target("ssse3")))
 
-GF16_SSSE3 void gf16MultiplyAddSsse3(std::uint8_t* target, const std::uint8_t* source,
-                                                      std::size_t length, std::uint16_t factor) {
+GF16_SSSE3 void gf16MultiplyAddSsse3(std::uint8_t* target, const std::uint8_t* source, std::size_t length,
+                                     std::uint16_t factor) {
     if (factor == 0) return;
     Gf16NibbleTables tables;
     gf16BuildNibbleTables(factor, tables);
@@ -22,7 +22,8 @@ GF16_SSSE3 void gf16MultiplyAddSsse3(std::uint8_t* target, const std::uint8_t* s
     const __m128i nibble = _mm_set1_epi8(0x0F);
     std::size_t done = 0;
     for (; done + 32 <= length; done += 32) {
-        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)), evenThenOdd);
+        const __m128i a =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done)), evenThenOdd);
         const __m128i b =
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + done + 16)), evenThenOdd);
         const __m128i lowBytes = _mm_unpacklo_epi64(a, b);
@@ -39,8 +40,7 @@ GF16_SSSE3 void gf16MultiplyAddSsse3(std::uint8_t* target, const std::uint8_t* s
                           _mm_xor_si128(_mm_shuffle_epi8(high[2], n2), _mm_shuffle_epi8(high[3], n3)));
         __m128i* out = reinterpret_cast<__m128i*>(target + done);
         _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), _mm_unpacklo_epi8(productLow, productHigh)));
-        _mm_storeu_si128(out + 1,
-                         _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(productLow, productHigh)));
+        _mm_storeu_si128(out + 1, _mm_xor_si128(_mm_loadu_si128(out + 1), _mm_unpackhi_epi8(productLow, productHigh)));
     }
     gf16MultiplyAddTail(target + done, source + done, length - done, tables);
 }

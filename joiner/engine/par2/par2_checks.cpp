@@ -124,7 +124,8 @@ void placeParts(Par2Checks& checks, const std::vector<std::wstring>& partPaths, 
     const std::vector<Par2File>& files = checks.set.files;
     std::wstring base;
     for (std::size_t position = 0; position < partPaths.size() && base.empty(); ++position) {
-        if (checks.partFile[position] != NoPar2File) base = numberedBase(fileKey(rules, files[checks.partFile[position]]));
+        if (checks.partFile[position] != NoPar2File)
+            base = numberedBase(fileKey(rules, files[checks.partFile[position]]));
     }
     std::vector<bool> held(files.size(), false);
     for (std::size_t position = 0; position < partPaths.size(); ++position) {
@@ -236,7 +237,8 @@ Par2Checks findPar2Checks(const std::vector<std::wstring>& partPaths, const std:
     wanted.contents = readContents;
     checks.set = readPar2Set(partPaths.front(), wanted, source);
     if (!checks.set.volumes.empty()) checks.volumeName = lastNameComponent(checks.set.volumes.front());
-    const std::wstring noteStart = L"\r\n" + (checks.volumeName.empty() ? std::wstring(L"Recovery set") : checks.volumeName) + L":\t ";
+    const std::wstring noteStart =
+        L"\r\n" + (checks.volumeName.empty() ? std::wstring(L"Recovery set") : checks.volumeName) + L":\t ";
     if (checks.set.partlyRead) {
         checks.setNote = noteStart + L"not every .par2 volume of the folder was read (too many, or too large)";
     }
@@ -302,7 +304,8 @@ void feedPar2File(Par2Checks& checks, Par2FileWatch& watch, const std::uint8_t* 
     watch.seen = end;
     if (file.slices.empty()) return;
     // Bytes past the described length belong to no slice; they make the whole MD5 differ.
-    std::uint64_t usable = end <= file.length ? length : (end - length >= file.length ? 0 : file.length - (end - length));
+    std::uint64_t usable =
+        end <= file.length ? length : (end - length >= file.length ? 0 : file.length - (end - length));
     while (usable > 0) {
         const std::uint32_t step =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(usable, checks.set.sliceSize - watch.inSlice));

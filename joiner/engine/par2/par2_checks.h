@@ -27,7 +27,7 @@ struct Par2FileWatch {
 
 struct Par2Checks {
     Par2Set set;
-    std::wstring volumeName;  // the first volume's file name, shown with the results
+    std::wstring volumeName;            // the first volume's file name, shown with the results
     std::vector<std::size_t> partFile;  // set file of each list position, or NoPar2File
     std::size_t outputFile = NoPar2File;
     // Where a set of the parts puts each part: the number its set file is named with (movie.mkv.007),
@@ -42,9 +42,9 @@ struct Par2Checks {
     std::wstring setNote;
     std::vector<Par2FileResult> results;  // per set file
     std::vector<bool> checked;            // per set file: its bytes went by in full
-    Par2FileWatch part;    // the described part being copied
-    Par2FileWatch output;  // the output, when described
-    SliceSearch outputSearch;  // the output's slices wherever they lie, when it is described
+    Par2FileWatch part;                   // the described part being copied
+    Par2FileWatch output;                 // the output, when described
+    SliceSearch outputSearch;             // the output's slices wherever they lie, when it is described
 };
 
 // The set in the first part's folder that describes a part or the output (empty when none does),

@@ -21,7 +21,7 @@ struct Par2Collected {
     Par2Hash id{};
     bool hasMain = false;
     std::uint64_t sliceSize = 0;
-    std::vector<Par2Hash> fileIds;  // the recovery set's, in the main packet's order
+    std::vector<Par2Hash> fileIds;              // the recovery set's, in the main packet's order
     std::map<Par2Hash, Par2File> descriptions;  // described, without slices
     std::map<Par2Hash, std::vector<Par2SliceCheck>> sliceChecks;
     std::map<std::uint32_t, Par2CollectedRecovery> recovery;  // by exponent, below 65535

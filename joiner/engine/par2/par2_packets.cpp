@@ -45,8 +45,7 @@ struct Window {
 // Makes [offset, offset + length) readable (length at most windowSize) and returns its bytes, or
 // nullptr when the volume ends first or cannot be read.
 const std::uint8_t* reach(Window& window, std::uint64_t offset, std::size_t length) {
-    if (window.failed || length > windowSize || offset > window.source.size ||
-        length > window.source.size - offset) {
+    if (window.failed || length > windowSize || offset > window.source.size || length > window.source.size - offset) {
         return nullptr;
     }
     if (offset < window.base) {

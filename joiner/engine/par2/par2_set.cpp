@@ -397,9 +397,9 @@ Par2Set readPar2Set(const std::wstring& firstPart, const Par2Wanted& wanted, con
         std::uint64_t budget = MaxPar2SearchBytes;
         std::size_t chosen = others.size();
         for (std::size_t group = 0; group < others.size(); ++group) {
-            const FolderVolume* smallest = *std::min_element(
-                others[group].begin(), others[group].end(),
-                [](const FolderVolume* a, const FolderVolume* b) { return a->size < b->size; });
+            const FolderVolume* smallest =
+                *std::min_element(others[group].begin(), others[group].end(),
+                                  [](const FolderVolume* a, const FolderVolume* b) { return a->size < b->size; });
             if (smallest->size > budget) {
                 partlyRead = true;
                 continue;

@@ -48,8 +48,8 @@ struct Par2Set {
     bool partlyRead = false;
     Par2Hash id{};
     std::uint64_t sliceSize = 0;
-    std::vector<Par2File> files;        // the recovery set's files, in the main packet's order
-    std::vector<std::wstring> volumes;  // paths of the volumes that gave packets of this set
+    std::vector<Par2File> files;              // the recovery set's files, in the main packet's order
+    std::vector<std::wstring> volumes;        // paths of the volumes that gave packets of this set
     std::vector<Par2RecoverySlice> recovery;  // by exponent, each exponent once
 };
 
@@ -105,7 +105,7 @@ Par2Set readPar2Set(const std::wstring& firstPart, const std::vector<std::wstrin
 
 // What the copy pass found for one file of the set, in the order of Par2Set::files.
 struct Par2FileResult {
-    bool present = false;      // the join copied this file (it is a listed part, or the output)
+    bool present = false;  // the join copied this file (it is a listed part, or the output)
     // Its length is the described one and every slice matches (or, for a file without slice
     // checksums, its whole-file MD5 equals the description's).
     bool md5Match = false;

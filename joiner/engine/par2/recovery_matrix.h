@@ -12,8 +12,8 @@
 #include <vector>
 
 struct RecoveryMatrix {
-    std::vector<std::size_t> used;        // which of the offered recovery slices, k of them
-    std::vector<std::uint16_t> inverse;   // k x k by rows: missing j = sum over r of inverse[j*k + r] * sums_r
+    std::vector<std::size_t> used;       // which of the offered recovery slices, k of them
+    std::vector<std::uint16_t> inverse;  // k x k by rows: missing j = sum over r of inverse[j*k + r] * sums_r
 };
 
 enum class SolveEnd { Solved, TooFew, Stopped, NoMemory };

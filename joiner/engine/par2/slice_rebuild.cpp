@@ -15,8 +15,8 @@ constexpr std::size_t CachePiece = 16384;
 
 // What the crew's tasks work on.
 struct RebuildWork {
-    std::vector<std::uint8_t*> sums;     // one per missing slice
-    std::vector<std::uint8_t*> inputs;   // the batch read
+    std::vector<std::uint8_t*> sums;    // one per missing slice
+    std::vector<std::uint8_t*> inputs;  // the batch read
     std::size_t batchCount = 0;
     std::vector<std::uint16_t> batchFactors;  // [b * k + r]
     std::size_t length = 0;                   // bytes of the stretch at hand
@@ -35,7 +35,8 @@ void addToSums(RebuildWork& shared, std::size_t first, std::size_t end, std::siz
         const std::size_t length = stop - piece < CachePiece ? stop - piece : CachePiece;
         for (std::size_t r = first; r < end; ++r) {
             for (std::size_t b = 0; b < shared.batchCount; ++b) {
-                gf16MultiplyAdd(shared.sums[r] + piece, shared.inputs[b] + piece, length, shared.batchFactors[b * k + r]);
+                gf16MultiplyAdd(shared.sums[r] + piece, shared.inputs[b] + piece, length,
+                                shared.batchFactors[b * k + r]);
             }
         }
     }
@@ -71,7 +72,8 @@ void combineByBytes(void* context, unsigned, std::size_t begin, std::size_t end)
 // Missing slices firstRebuilt + i into rebuilt[i], each member taking whole slices.
 void combineBySlices(void* context, unsigned, std::size_t begin, std::size_t end) {
     RebuildWork& shared = *static_cast<RebuildWork*>(context);
-    for (std::size_t i = begin; i < end; ++i) combineInto(shared, shared.rebuilt[i], shared.firstRebuilt + i, 0, shared.length);
+    for (std::size_t i = begin; i < end; ++i)
+        combineInto(shared, shared.rebuilt[i], shared.firstRebuilt + i, 0, shared.length);
 }
 
 bool stopped(const SliceRebuild& rebuild) { return rebuild.stopRequested && *rebuild.stopRequested; }
@@ -97,14 +99,9 @@ RebuildResult solveAndRebuild(const SliceRebuild& rebuild, ThreadCrew& crew) {
     control.stopRequested = rebuild.stopRequested;
     control.progress = rebuild.solveProgress;
     switch (solveRecoveryMatrix(rebuild.inputCount, rebuild.missing, rebuild.exponents, matrix, control)) {
-    case SolveEnd::Solved:
-        break;
-    case SolveEnd::Stopped:
-        result.end = RebuildEnd::Stopped;
-        return result;
-    case SolveEnd::NoMemory:
-        result.end = RebuildEnd::NoMemory;
-        return result;
+    case SolveEnd::Solved: break;
+    case SolveEnd::Stopped: result.end = RebuildEnd::Stopped; return result;
+    case SolveEnd::NoMemory: result.end = RebuildEnd::NoMemory; return result;
     case SolveEnd::TooFew:
         result.end = RebuildEnd::TooFew;
         // Repeated or useless exponents count as none: each missing slice needs a row of its own.
@@ -132,7 +129,8 @@ RebuildResult solveAndRebuild(const SliceRebuild& rebuild, ThreadCrew& crew) {
         result.end = RebuildEnd::NoMemory;
         return result;
     }
-    std::unique_ptr<std::uint8_t[]> memory(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(stretch) * buffers]);
+    std::unique_ptr<std::uint8_t[]> memory(new (std::nothrow)
+                                               std::uint8_t[static_cast<std::size_t>(stretch) * buffers]);
     if (!memory) {
         result.end = RebuildEnd::NoMemory;
         return result;
@@ -152,11 +150,12 @@ RebuildResult solveAndRebuild(const SliceRebuild& rebuild, ThreadCrew& crew) {
 
     auto work = [&]() -> RebuildEnd {
         for (std::uint64_t offset = 0; offset < rebuild.sliceSize; offset += stretch) {
-            const auto length = static_cast<std::uint32_t>(
-                rebuild.sliceSize - offset < stretch ? rebuild.sliceSize - offset : stretch);
+            const auto length =
+                static_cast<std::uint32_t>(rebuild.sliceSize - offset < stretch ? rebuild.sliceSize - offset : stretch);
             shared.length = length;
             for (std::size_t r = 0; r < k; ++r) {
-                if (!rebuild.readRecovery(matrix.used[r], offset, shared.sums[r], length)) return RebuildEnd::ReadFailed;
+                if (!rebuild.readRecovery(matrix.used[r], offset, shared.sums[r], length))
+                    return RebuildEnd::ReadFailed;
             }
             shared.batchCount = 0;
             for (std::uint32_t input = 0; input <= rebuild.inputCount; ++input) {

@@ -147,7 +147,8 @@ void feedSliceSearch(SliceSearch& search, const std::uint8_t* bytes, std::uint32
     const std::uint64_t size = search.sliceSize;
     while (length > 0) {
         if (!search.rolling) {
-            const auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, search.windowEnd - search.seen));
+            const auto step =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(length, search.windowEnd - search.seen));
             keep(search, bytes, step);
             crc32Update(search.crc, bytes, step);
             search.seen += step;

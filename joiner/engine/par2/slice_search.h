@@ -32,17 +32,17 @@ struct SliceSearch {
     std::unique_ptr<std::uint8_t[]> kept;
     std::uint64_t next = 0;
     std::uint64_t seen = 0;
-    bool searching = false;  // a slice stopped matching in its place
-    bool rolling = false;    // the window slides a byte at a time; else it is hashed whole
-    std::uint64_t windowEnd = 0;  // where the window hashed whole ends
+    bool searching = false;         // a slice stopped matching in its place
+    bool rolling = false;           // the window slides a byte at a time; else it is hashed whole
+    std::uint64_t windowEnd = 0;    // where the window hashed whole ends
     std::uint64_t searchStart = 0;  // bytes seen when the search began
-    Crc32State crc = 0;  // of the window so far
+    Crc32State crc = 0;             // of the window so far
     std::unique_ptr<Crc32Window> window;
-    std::vector<std::uint64_t> filter;  // a bit per low 20 bits of the slices' CRCs
+    std::vector<std::uint64_t> filter;                           // a bit per low 20 bits of the slices' CRCs
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byCrc;  // (CRC, slice), sorted
-    std::uint64_t lastSlice = NotFoundSlice, lastAt = 0;  // the last slice found and where
-    std::uint64_t hashedBytes = 0;  // hashed to confirm hits
-    std::uint64_t failedBytes = 0;  // of those, for hits whose MD5 did not match
+    std::uint64_t lastSlice = NotFoundSlice, lastAt = 0;         // the last slice found and where
+    std::uint64_t hashedBytes = 0;                               // hashed to confirm hits
+    std::uint64_t failedBytes = 0;                               // of those, for hits whose MD5 did not match
 };
 
 // Prepares the search for one described file of the set; false (and inactive) when it has no

@@ -140,9 +140,9 @@ void showAddedCount(Discovery& discovery, std::uint32_t count, bool autoLoaded) 
                                            : L"All " + std::to_wstring(left) + L" files are already in the list!",
                                  StatusRed, true);
     } else if (left > 0) {
-        discovery.ops.showStatus(label + std::to_wstring(count) + L" (" + std::to_wstring(left) +
-                                     L" already in the list)",
-                                 StatusBlue, true);
+        discovery.ops.showStatus(
+            label + std::to_wstring(count) + L" (" + std::to_wstring(left) + L" already in the list)", StatusBlue,
+            true);
     } else if (count > 1) {
         discovery.ops.showStatus(label + std::to_wstring(count), StatusBlue, true);
     }

@@ -33,7 +33,6 @@ struct DiscoveryOps {
     std::function<void(const std::wstring& text, std::uint32_t colour, bool timed)> showStatus;
 };
 
-
 // One batch of additions: the list, the options as they stand when the batch starts.
 struct Discovery {
     PartList& parts;

@@ -12,9 +12,7 @@ struct SortKey {
     PathCollation collate;
 };
 
-SortKey keyOf(const PartList& list, const JoinOptions& options) {
-    return {options.sortByLastNumberOnly, list.collate};
-}
+SortKey keyOf(const PartList& list, const JoinOptions& options) { return {options.sortByLastNumberOnly, list.collate}; }
 
 bool keyLess(const SortKey& key, const PartEntry& a, const PartEntry& b) {
     if (key.byOrdinal) return a.ordinal < b.ordinal;
@@ -190,18 +188,12 @@ PartEntry* entryAt(const PartList& list, std::int32_t i) {
 
 const wchar_t* partStatusLongText(PartStatus status) {
     switch (status) {
-    case PartStatus::CannotOpenForWriting:
-        return L"error: file cannot be opened for writing!";
-    case PartStatus::CannotOpenForReading:
-        return L"error: file cannot be opened for reading!";
-    case PartStatus::ChecksumOk:
-        return L"checksum ok";
-    case PartStatus::ChecksumBad:
-        return L"checksum bad";
-    case PartStatus::Repaired:
-        return L"repaired";
-    case PartStatus::Ok:
-        break;
+    case PartStatus::CannotOpenForWriting: return L"error: file cannot be opened for writing!";
+    case PartStatus::CannotOpenForReading: return L"error: file cannot be opened for reading!";
+    case PartStatus::ChecksumOk: return L"checksum ok";
+    case PartStatus::ChecksumBad: return L"checksum bad";
+    case PartStatus::Repaired: return L"repaired";
+    case PartStatus::Ok: break;
     }
     return L"ok";
 }
@@ -211,11 +203,9 @@ const wchar_t* partStatusColumnText(PartStatus status) {
     case PartStatus::Ok:
     case PartStatus::ChecksumOk:
     case PartStatus::ChecksumBad:
-    case PartStatus::Repaired:
-        return partStatusLongText(status);
+    case PartStatus::Repaired: return partStatusLongText(status);
     case PartStatus::CannotOpenForWriting:
-    case PartStatus::CannotOpenForReading:
-        break;
+    case PartStatus::CannotOpenForReading: break;
     }
     return L"error";
 }

@@ -11,7 +11,14 @@
 
 // ChecksumOk and ChecksumBad: the last join compared the part with a checksum file's value.
 // Repaired: the last join rebuilt some of the part's bytes from recovery data (the file itself stays as it was).
-enum class PartStatus : std::uint8_t { Ok, CannotOpenForWriting, CannotOpenForReading, ChecksumOk, ChecksumBad, Repaired };
+enum class PartStatus : std::uint8_t {
+    Ok,
+    CannotOpenForWriting,
+    CannotOpenForReading,
+    ChecksumOk,
+    ChecksumBad,
+    Repaired
+};
 
 // The join worker sets a part's status while the window may be reading it for a cell or a tooltip,
 // so every read and write of it is atomic. Copies (entries swapped in the list) copy the value.

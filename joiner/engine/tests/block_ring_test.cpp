@@ -97,7 +97,7 @@ TEST(BlockRingPlan, SharesWatchersOutByProcessorsAndWeight) {
         const char* name;
         std::vector<unsigned> weights;
         unsigned processors;
-        std::vector<unsigned> onWorker;               // weights the worker runs
+        std::vector<unsigned> onWorker;              // weights the worker runs
         std::vector<std::vector<unsigned>> threads;  // weights each thread runs
     };
     const Case cases[] = {

@@ -39,15 +39,19 @@ TEST(ChecksumFileReader, SfvLines) {
         {"one line", "a.001 1234abcd\n", {{"a.001", "1234abcd"}}},
         {"spaces in the name, upper case hex", "my movie.avi.001 DEADBEEF", {{"my movie.avi.001", "DEADBEEF"}}},
         {"tab and trailing blanks", "a\t11111111 \t", {{"a", "11111111"}}},
-        {"CR/LF, LF and lone CR", "a 11111111\r\nb 22222222\nc 33333333\rd 44444444",
+        {"CR/LF, LF and lone CR",
+         "a 11111111\r\nb 22222222\nc 33333333\rd 44444444",
          {{"a", "11111111"}, {"b", "22222222"}, {"c", "33333333"}, {"d", "44444444"}}},
-        {"byte order mark", "\xEF\xBB\xBF" "a 11111111\r\n", {{"a", "11111111"}}},
+        {"byte order mark",
+         "\xEF\xBB\xBF"
+         "a 11111111\r\n",
+         {{"a", "11111111"}}},
         {"comments and empty lines", "; made by hand\r\n\r\n   \n;a 11111111\nb 22222222", {{"b", "22222222"}}},
-        {"bad hex is left out", "a 1234567g\nb 1234567\nc 123456789\nd 0x123456\ne 12345678",
-         {{"e", "12345678"}}},
+        {"bad hex is left out", "a 1234567g\nb 1234567\nc 123456789\nd 0x123456\ne 12345678", {{"e", "12345678"}}},
         {"no name", "11111111\n 22222222\n\t33333333", {}},
         {"a NUL byte drops its line only", "a\0b 11111111\nc 22222222\n\0"s, {{"c", "22222222"}}},
-        {"folders and duplicates are the reader's to keep", "sub\\a 11111111\nsub/ 22222222\na 33333333\na 44444444",
+        {"folders and duplicates are the reader's to keep",
+         "sub\\a 11111111\nsub/ 22222222\na 33333333\na 44444444",
          {{"sub\\a", "11111111"}, {"sub/", "22222222"}, {"a", "33333333"}, {"a", "44444444"}}},
         {"a line of any length", longName + " 0badf00d", {{longName, "0badf00d"}}},
         {"md5 lines mean nothing here", md5Empty + "  a", {}},
@@ -71,11 +75,13 @@ TEST(ChecksumFileReader, Md5Lines) {
         {"escaped name", "\\" + md5Empty + "  a\\\\b", {{"a\\\\b", md5Empty}}},
         {"BSD form", "MD5 (a (1).001) = " + md5Empty, {{"a (1).001", md5Empty}}},
         {"BSD form without blanks", "MD5(a.001)=" + md5Empty, {{"a.001", md5Empty}}},
-        {"upper case, BOM, CR/LF", "\xEF\xBB\xBF" "D41D8CD98F00B204E9800998ECF8427E *A.001\r\n",
+        {"upper case, BOM, CR/LF",
+         "\xEF\xBB\xBF"
+         "D41D8CD98F00B204E9800998ECF8427E *A.001\r\n",
          {{"A.001", "D41D8CD98F00B204E9800998ECF8427E"}}},
         {"bad hex and short lines",
-         md5Empty.substr(1) + "  a\n" + md5Empty + "x  b\n" + md5Empty + "\n" + md5Empty + "  \nMD5 () = " +
-             md5Empty + "\nMD5 (c) " + md5Empty + "\nMD5 (d) = " + md5Empty.substr(1),
+         md5Empty.substr(1) + "  a\n" + md5Empty + "x  b\n" + md5Empty + "\n" + md5Empty + "  \nMD5 () = " + md5Empty +
+             "\nMD5 (c) " + md5Empty + "\nMD5 (d) = " + md5Empty.substr(1),
          {}},
         {"comments", "# a comment\n; another\n" + md5Empty + "  e", {{"e", md5Empty}}},
         {"sfv lines mean nothing here", "a 11111111", {}},
@@ -98,19 +104,28 @@ TEST(ChecksumFileReader, ShaLines) {
     const std::string upper256 = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
     const Case cases[] = {
         {"text mode", ChecksumKind::Sha256, sha256 + "  a b.001\n", {{"a b.001", sha256}}},
-        {"binary mode, CR/LF", ChecksumKind::Sha256, sha256 + " *a.001\r\n" + sha256 + " *b.001\r\n",
+        {"binary mode, CR/LF",
+         ChecksumKind::Sha256,
+         sha256 + " *a.001\r\n" + sha256 + " *b.001\r\n",
          {{"a.001", sha256}, {"b.001", sha256}}},
         {"tagged", ChecksumKind::Sha256, "SHA256 (a (1).001) = " + sha256, {{"a (1).001", sha256}}},
         {"tagged without blanks, upper case", ChecksumKind::Sha256, "SHA256(A.001)=" + upper256, {{"A.001", upper256}}},
         {"escaped name", ChecksumKind::Sha256, "\\" + sha256 + "  a\\\\b", {{"a\\\\b", sha256}}},
-        {"SHA-1 text and tagged", ChecksumKind::Sha1, sha1 + "  a.001\nSHA1 (b.001) = " + sha1,
+        {"SHA-1 text and tagged",
+         ChecksumKind::Sha1,
+         sha1 + "  a.001\nSHA1 (b.001) = " + sha1,
          {{"a.001", sha1}, {"b.001", sha1}}},
-        {"another kind's tag or length is left out", ChecksumKind::Sha256,
+        {"another kind's tag or length is left out",
+         ChecksumKind::Sha256,
          "SHA1 (a) = " + sha1 + "\nSHA1 (b) = " + sha256 + "\nMD5 (c) = " + sha256.substr(0, 32) + "\n" + sha1 +
              "  d\nSHA2567 (e) = " + sha256 + "\nSHA224 (f) = " + sha256,
          {}},
-        {"a SHA-256 is no SHA-1", ChecksumKind::Sha1, sha256 + "  a\nSHA256 (b) = " + sha1 + "\nSHA1 (c) = " + sha256, {}},
-        {"hex one digit short or long, or not hex", ChecksumKind::Sha256,
+        {"a SHA-256 is no SHA-1",
+         ChecksumKind::Sha1,
+         sha256 + "  a\nSHA256 (b) = " + sha1 + "\nSHA1 (c) = " + sha256,
+         {}},
+        {"hex one digit short or long, or not hex",
+         ChecksumKind::Sha256,
          sha256.substr(1) + "  a\n" + sha256 + "0  b\n" + sha256.substr(1) + "g  c\nSHA256 (d) = " + sha256.substr(1),
          {}},
         {"sfv lines mean nothing here", ChecksumKind::Sha1, "a 11111111", {}},
@@ -123,7 +138,8 @@ TEST(ChecksumFileReader, ShaLines) {
 
 TEST(ChecksumFileReader, LastNameComponent) {
     const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-        {L"a.001", L"a.001"}, {L"sub\\a.001", L"a.001"}, {L"sub/dir\\a.001", L"a.001"}, {L"C:\\d\\", L""}, {L"sub/", L""},
+        {L"a.001", L"a.001"}, {L"sub\\a.001", L"a.001"}, {L"sub/dir\\a.001", L"a.001"}, {L"C:\\d\\", L""},
+        {L"sub/", L""},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(lastNameComponent(name), expected) << name;
 }
@@ -132,7 +148,7 @@ TEST(ChecksumFileReader, LastNameComponent) {
 TEST(ChecksumNameMatching, NamesMatchByLastComponentWithoutCase) {
     struct Case {
         const char* name;
-        std::string text;   // one .sfv
+        std::string text;      // one .sfv
         std::string expected;  // CRC given to /d/movie.avi.001; empty: none
     };
     const Case cases[] = {
@@ -147,8 +163,8 @@ TEST(ChecksumNameMatching, NamesMatchByLastComponentWithoutCase) {
         SCOPED_TRACE(c.name);
         ChecksumTargets targets;
         const std::size_t part = addChecksumTarget(targets, L"/d/movie.avi.001");
-        const auto lines = readChecksumLines(ChecksumKind::Crc32, reinterpret_cast<const std::uint8_t*>(c.text.data()),
-                                             c.text.size());
+        const auto lines =
+            readChecksumLines(ChecksumKind::Crc32, reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
         matchChecksumLines(targets, ChecksumKind::Crc32, lines, L"movie.sfv");
         const ListedChecksum& crc = targets.targets[part].crc;
         EXPECT_EQ(crc.listed, !c.expected.empty());
@@ -212,7 +228,8 @@ public:
     std::wstring part() const { return (folder / "movie.avi.001").wstring(); }
     // The CRC-32 the folder's checksum files give the first part, or "" when none does.
     std::string crcFound(bool withSfv = true, bool withMd5 = true) {
-        const ChecksumKinds kinds = (withSfv ? kindBit(ChecksumKind::Crc32) : 0) | (withMd5 ? kindBit(ChecksumKind::Md5) : 0);
+        const ChecksumKinds kinds =
+            (withSfv ? kindBit(ChecksumKind::Crc32) : 0) | (withMd5 ? kindBit(ChecksumKind::Md5) : 0);
         return found(kinds).crc.expected;
     }
     // What the folder's checksum files of those kinds say of the first part.
@@ -290,23 +307,34 @@ TEST_F(ChecksumFolder, ShaFilesByExtensionAndByName) {
         std::vector<std::pair<std::string, std::string>> files;
         std::string sha256;  // what the part gets; empty: nothing
         std::string sha1;
-        std::wstring from;   // the file the SHA-256 came from, else the SHA-1
+        std::wstring from;  // the file the SHA-256 came from, else the SHA-1
     };
     const std::string line256 = sha256 + "  movie.avi.001\n", line1 = sha1 + " *movie.avi.001\n";
     const std::string other256 = std::string(64, 'a') + "  movie.avi.001\n";
     const Case cases[] = {
         {"SHA256SUMS", {{"SHA256SUMS", line256}}, sha256, "", L"SHA256SUMS"},
-        {"sha256sums in lower case, tagged", {{"sha256sums", "SHA256 (movie.avi.001) = " + sha256}}, sha256, "",
+        {"sha256sums in lower case, tagged",
+         {{"sha256sums", "SHA256 (movie.avi.001) = " + sha256}},
+         sha256,
+         "",
          L"sha256sums"},
         {"an .sha256", {{"Movie.SHA256", line256}}, sha256, "", L"Movie.SHA256"},
-        {"SHA1SUMS and an .sha1", {{"SHA1SUMS", line1}, {"x.sha1", "SHA1 (movie.avi.001) = " + std::string(40, 'b')}},
-         "", sha1, L"SHA1SUMS"},
+        {"SHA1SUMS and an .sha1",
+         {{"SHA1SUMS", line1}, {"x.sha1", "SHA1 (movie.avi.001) = " + std::string(40, 'b')}},
+         "",
+         sha1,
+         L"SHA1SUMS"},
         {"both kinds", {{"a.sha1", line1}, {"b.sha256", line256}}, sha256, sha1, L"b.sha256"},
         {"the first in name order wins", {{"b.sha256", other256}, {"SHA256SUMS", line256}}, sha256, "", L"SHA256SUMS"},
         {"other names are not read",
-         {{"SHA256SUMS.txt", line256}, {"my.SHA256SUMS", line256}, {"x.sha256x", line256}, {"SHA1SUM", line1},
+         {{"SHA256SUMS.txt", line256},
+          {"my.SHA256SUMS", line256},
+          {"x.sha256x", line256},
+          {"SHA1SUM", line1},
           {"x.sha", line1}},
-         "", "", L""},
+         "",
+         "",
+         L""},
         {"a line of the other kind", {{"SHA256SUMS", line1}, {"SHA1SUMS", line256}}, "", "", L""},
     };
     for (const Case& c : cases) {
@@ -326,8 +354,8 @@ TEST_F(ChecksumFolder, ShaFilesByExtensionAndByName) {
 
 TEST_F(ChecksumFolder, SixteenFilesOfAllKindsTogether) {
     // Fifteen .sha256 files that list other names, then an .sfv: its listing is the sixteenth file.
-    for (int i = 0; i < 15; ++i) write("a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sha256",
-                                       std::string(64, '0') + "  other");
+    for (int i = 0; i < 15; ++i)
+        write("a" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".sha256", std::string(64, '0') + "  other");
     write("b.sfv", "movie.avi.001 12345678");
     write("c.sha1", std::string(40, '0') + "  movie.avi.001");  // the seventeenth
     const ChecksumExpectation all = found(AllChecksumKinds);

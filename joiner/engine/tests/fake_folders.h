@@ -25,7 +25,7 @@ struct FakeFolders {
     // one of its own; a path in noIdentity is on a file system that gives none (index 0).
     std::map<std::wstring, std::uint64_t> sameFileAs;
     std::set<std::wstring> noIdentity;
-    std::vector<std::wstring> statuses;                     // "red timed: text"
+    std::vector<std::wstring> statuses;  // "red timed: text"
     int refreshes = 0;
     int probes = 0;
     // The current folder relative paths resolve against, as GetFullPathNameW does ("D:\\work");
@@ -96,7 +96,7 @@ struct FakeFolders {
             if (!item || item->isFolder || locked.count(path)) return false;
             if (size) *size = openedSizes.count(path) ? openedSizes[path] : item->size;
             identity.volume = 7;
-            identity.index = noIdentity.count(path) ? 0
+            identity.index = noIdentity.count(path)   ? 0
                              : sameFileAs.count(path) ? sameFileAs[path]
                                                       : 1000 + std::hash<std::wstring>{}(path) % 1000000;
             return true;
@@ -133,7 +133,8 @@ protected:
     void SetUp() override { discovery.ops = disk.ops(); }
     // Entries added directly, at the end.
     void preload(const std::vector<std::wstring>& names) {
-        for (const std::wstring& name : names) insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
+        for (const std::wstring& name : names)
+            insertPart(parts, name, 1, PartStatus::Ok, InsertAtEnd, discovery.options);
     }
     std::vector<std::wstring> paths() const { return listedPaths(parts); }
 };

@@ -66,12 +66,10 @@ void check(ChecksumKind kind, const uint8_t* data, size_t size) {
         const std::string_view name = trimmedName(line.name);
         if (name.empty()) continue;
         names.push_back(name);
-        if (kind == ChecksumKind::Crc32)
-            written += std::string(name) + " " + std::string(line.hex) + "\r\n";
+        if (kind == ChecksumKind::Crc32) written += std::string(name) + " " + std::string(line.hex) + "\r\n";
         else if (names.size() % 2 == 0)
             written += std::string(tagOf(kind)) + " (" + std::string(name) + ") = " + std::string(line.hex) + "\n";
-        else
-            written += std::string(line.hex) + " *" + std::string(name) + "\n";
+        else written += std::string(line.hex) + " *" + std::string(name) + "\n";
     }
     const std::vector<ChecksumLine> again =
         readChecksumLines(kind, reinterpret_cast<const uint8_t*>(written.data()), written.size());

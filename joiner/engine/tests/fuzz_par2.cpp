@@ -191,9 +191,10 @@ void searchAndPlace(const Par2Set& set, const std::vector<std::string>& parts) {
         require(out.size() == file.length, "placing changed the output's length");
         for (const FoundSlice& found : job.found) {
             const std::size_t slice = found.input - static_cast<std::size_t>(first);
-            require(out.compare(slice * static_cast<std::size_t>(set.sliceSize), static_cast<std::size_t>(lengths[slice]),
-                                joined, static_cast<std::size_t>(found.at), static_cast<std::size_t>(lengths[slice])) == 0,
-                    "a slice placed with other bytes than where it was found");
+            require(
+                out.compare(slice * static_cast<std::size_t>(set.sliceSize), static_cast<std::size_t>(lengths[slice]),
+                            joined, static_cast<std::size_t>(found.at), static_cast<std::size_t>(lengths[slice])) == 0,
+                "a slice placed with other bytes than where it was found");
         }
     }
 }
@@ -228,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "an unusable slice size");
         std::uint64_t slices = 0;
         for (const Par2File& file : set.files) {
-            require(file.slices.empty() || file.slices.size() == par2SliceCount(set, file), "slice checksums miscounted");
+            require(file.slices.empty() || file.slices.size() == par2SliceCount(set, file),
+                    "slice checksums miscounted");
             slices += file.slices.size();
         }
         require(slices <= MaxPar2InputSlices, "more input slices than the format allows");
@@ -237,7 +239,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const Par2RecoverySlice& recovery = set.recovery[i];
             require(i == 0 || set.recovery[i - 1].exponent < recovery.exponent, "exponents not ascending");
             require(recovery.volume < set.volumes.size(), "a recovery slice in no volume");
-            require(recovery.offset <= size && set.sliceSize <= size - recovery.offset, "recovery data outside the input");
+            require(recovery.offset <= size && set.sliceSize <= size - recovery.offset,
+                    "recovery data outside the input");
         }
     }
     Par2Collection twice;

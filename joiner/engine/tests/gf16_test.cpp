@@ -112,8 +112,8 @@ TEST(Gf16Kernels, SameBytesAsWordByWordProducts) {
                 std::vector<std::uint8_t> expected = before;
                 std::uint8_t* target = expected.data() + Guard + targetShift;
                 for (std::size_t i = 0; i < length; i += 2) {
-                    const std::uint16_t word = static_cast<std::uint16_t>(source[sourceShift + i] |
-                                                                          source[sourceShift + i + 1] << 8);
+                    const std::uint16_t word =
+                        static_cast<std::uint16_t>(source[sourceShift + i] | source[sourceShift + i + 1] << 8);
                     const std::uint16_t product = slowMultiply(word, factor);
                     target[i] ^= static_cast<std::uint8_t>(product);
                     target[i + 1] ^= static_cast<std::uint8_t>(product >> 8);

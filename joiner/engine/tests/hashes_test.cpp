@@ -62,12 +62,9 @@ TEST(Md5, PaddingBoundaries) {
         std::size_t length;
         const char* digest;
     } cases[] = {
-        {55, "ef1772b6dff9a122358552954ad0df65"},
-        {56, "3b0c8ac703f828b04c6c197006d17218"},
-        {57, "652b906d60af96844ebd21b674f35e93"},
-        {63, "b06521f39153d618550606be297466d5"},
-        {64, "014842d480b571495a4a0363793f7367"},
-        {65, "c743a45e0d2e6a95cb859adae0248435"},
+        {55, "ef1772b6dff9a122358552954ad0df65"}, {56, "3b0c8ac703f828b04c6c197006d17218"},
+        {57, "652b906d60af96844ebd21b674f35e93"}, {63, "b06521f39153d618550606be297466d5"},
+        {64, "014842d480b571495a4a0363793f7367"}, {65, "c743a45e0d2e6a95cb859adae0248435"},
     };
     for (const Case& c : cases) EXPECT_EQ(md5Of(std::string(c.length, 'a')), c.digest) << c.length;
 }
@@ -158,8 +155,7 @@ std::string digestOf(bool portable, const std::vector<std::pair<const std::uint8
 }
 
 const ShaKind shaKinds[] = {
-    {"SHA-256", "sha256sum",
-     digestOf<Sha256Context, sha256Begin, sha256BeginPortable, sha256Update, sha256FinalText>},
+    {"SHA-256", "sha256sum", digestOf<Sha256Context, sha256Begin, sha256BeginPortable, sha256Update, sha256FinalText>},
     {"SHA-1", "sha1sum", digestOf<Sha1Context, sha1Begin, sha1BeginPortable, sha1Update, sha1FinalText>},
 };
 
@@ -176,7 +172,8 @@ std::vector<bool> shaPaths() {
 TEST(Sha, Fips180TestVectors) {
     const std::string twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
     const std::string threeBlocks =
-        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrs"
+        "tu";
     const std::string millionA(1000000, 'a');
     struct Case {
         const std::string* input;
@@ -280,8 +277,8 @@ TEST(Sha, SameDigestsAsTheSystemsTools) {
     for (std::size_t length : shaLengths()) {
         std::vector<std::uint8_t> bytes = noise(length, seed++);
         const std::string name = "len" + std::to_string(length);
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         files[name] = std::move(bytes);
     }
     for (const ShaKind& kind : shaKinds) {

@@ -27,12 +27,12 @@ namespace fs = std::filesystem;
 
 // Faults injected below the engine, through its file operations record.
 struct FaultPlan {
-    std::wstring failOpenFor;           // opening this path fails
-    std::wstring readErrorIn;           // reading this path fails...
-    int readErrorAfterBlocks = 0;       // ...after this many good blocks
+    std::wstring failOpenFor;      // opening this path fails
+    std::wstring readErrorIn;      // reading this path fails...
+    int readErrorAfterBlocks = 0;  // ...after this many good blocks
     // Set as the read fails: a read the window gave up on as it closes, stuck until then.
     std::atomic<bool>* stopBeforeReadError = nullptr;
-    std::int64_t writeLimit = -1;       // total bytes the output accepts; -1: no limit
+    std::int64_t writeLimit = -1;  // total bytes the output accepts; -1: no limit
     bool closeOutputFails = false;
     bool flushFails = false;
     // The write-behind's own handle (InvalidFile: none asked for yet), through which the helper
@@ -43,14 +43,14 @@ struct FaultPlan {
     bool flushBehindFails = false;
     bool stopAtFlushBehind = false;
     bool truncateFails = false;
-    int truncateRefusals = 0;  // this many cuts fail before they work
+    int truncateRefusals = 0;             // this many cuts fail before they work
     std::function<void()> onCleanUpCall;  // as a cut or a removal begins
-    std::wstring removeRefusedFor;      // another program holds this path: deleting it fails
+    std::wstring removeRefusedFor;        // another program holds this path: deleting it fails
     // Stop pressed as this path is closed after its last read, or at this pause of a retry (0: never).
     std::wstring stopAsClosing;
     int stopAtPause = 0;
     std::atomic<bool>* stopFlag = nullptr;
-    std::vector<std::wstring> events;   // flushes, closes of the output, renames and deletes, in order
+    std::vector<std::wstring> events;  // flushes, closes of the output, renames and deletes, in order
     // Another program holds a file for a moment after it is closed, as happens on Windows: this
     // many opens for writing after the first, and renames, are refused (-1: all of them).
     int reopenRefusals = 0;
@@ -206,8 +206,8 @@ public:
         flushesBehindBegun = 0;
         files = faultyFiles();
         folder = fs::temp_directory_path() /
-                 ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                 ("joiner_engine_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         // Table tests run SetUp again for each row.
@@ -298,7 +298,8 @@ TEST_F(JoinTest, NewOutputHoldsThePartsInListOrder) {
     addPart("x.003", c);
     EXPECT_FALSE(runJoin(state));
     EXPECT_EQ(readFile("joined.bin"), b + a + c);
-    EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{L"status blue timed: Files joined successfully!"});
+    EXPECT_EQ(window.callsStartingWith(L"status"),
+              std::vector<std::wstring>{L"status blue timed: Files joined successfully!"});
     EXPECT_TRUE(window.called(L"removeAll"));
     EXPECT_EQ(parts.count, 0u);
     EXPECT_TRUE(window.crcText.empty());  // hashes are off before the settings file
@@ -330,8 +331,7 @@ TEST_F(JoinTest, RefusalsAndFailuresWithTheirStatusLines) {
          L"status red timed: Save As file path not specified!", PartStatus::Ok},
         {"output cannot be created", [](JoinTest& t) { t.window.outputPath = t.path("missing/joined.bin"); },
          L"status red timed: File cannot be created!", PartStatus::Ok},
-        {"overwrite refused", [](JoinTest& t) { t.window.answers = {7}; }, L"statusText: Ready", PartStatus::Ok,
-         true},
+        {"overwrite refused", [](JoinTest& t) { t.window.answers = {7}; }, L"statusText: Ready", PartStatus::Ok, true},
         {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.002"); },
          L"status red timed: File cannot be opened!", PartStatus::CannotOpenForReading},
         {"part unreadable", [](JoinTest& t) { plan.failOpenFor = t.path("x.002"); },
@@ -506,12 +506,21 @@ TEST_F(JoinTest, ALargeOutputIsWrittenBehindAndStillOnTheDiskBeforeItsName) {
         const wchar_t* status;
         std::vector<std::wstring> lastEvents;  // from the flushing handle's close on
     } cases[] = {
-        {"written behind", false, false, L"status blue timed: Files joined successfully!",
+        {"written behind",
+         false,
+         false,
+         L"status blue timed: Files joined successfully!",
          {L"close flushing handle", L"flush", L"close output", L"rename", L"remove x.001", L"remove x.002",
           L"remove x.003"}},
-        {"a flush behind fails", true, false, L"status red timed: File write failed! Disk space low?",
+        {"a flush behind fails",
+         true,
+         false,
+         L"status red timed: File write failed! Disk space low?",
          {L"close flushing handle", L"close output", L"remove joined.bin.partial"}},
-        {"stopped during the write-out", false, true, L"reset",
+        {"stopped during the write-out",
+         false,
+         true,
+         L"reset",
          {L"close flushing handle", L"close output", L"remove joined.bin.partial"}},
     };
     const std::uint32_t partSize = static_cast<std::uint32_t>(WriteBehindStretch) + 12345;
@@ -569,8 +578,10 @@ TEST_F(JoinTest, APartThatCannotBeDeletedIsNamed) {
     const std::wstring success = L"status blue timed: Files joined successfully!";
     const Case cases[] = {
         {"all deleted", [](JoinTest&) {}, {success}, true},
-        {"the middle part is held", [](JoinTest& t) { plan.removeRefusedFor = t.path("x.002"); },
-         {success, L"status red timed: Part x.002 could not be deleted!"}, false},
+        {"the middle part is held",
+         [](JoinTest& t) { plan.removeRefusedFor = t.path("x.002"); },
+         {success, L"status red timed: Part x.002 could not be deleted!"},
+         false},
         {"a part already gone counts as deleted",
          [](JoinTest& t) {
              plan.removeRefusedFor = t.path("x.002");
@@ -578,7 +589,8 @@ TEST_F(JoinTest, APartThatCannotBeDeletedIsNamed) {
                  if (permille == 1000) fs::remove(t.folder / "x.002");
              };
          },
-         {success}, true},
+         {success},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -649,7 +661,8 @@ TEST_F(JoinTest, TemporaryNamesNeverLookLikeParts) {
         {L"movie.avi", 1, true, L"join.partial"},
     };
     for (const Case& c : cases) {
-        const std::wstring name = c.shortName ? shortPartialName(c.output, c.attempt) : partialName(c.output, c.attempt);
+        const std::wstring name =
+            c.shortName ? shortPartialName(c.output, c.attempt) : partialName(c.output, c.attempt);
         EXPECT_EQ(name, c.name);
         // Discovery takes a name that ends in three digits for a part.
         EXPECT_FALSE(std::iswdigit(name.back()));
@@ -691,7 +704,8 @@ TEST_F(JoinTest, AnOutputNameNearTheLengthLimitTakesAShortTemporaryName) {
         EXPECT_EQ(seenMidway, (c.usersJoinPartial ? std::vector<std::string>{c.temporary, "join.partial"}
                                                   : std::vector<std::string>{c.temporary}));
         EXPECT_TRUE(readFile(output) == a + b);
-        EXPECT_EQ(partialFiles(), (c.usersJoinPartial ? std::vector<std::string>{"join.partial"} : std::vector<std::string>{}));
+        EXPECT_EQ(partialFiles(),
+                  (c.usersJoinPartial ? std::vector<std::string>{"join.partial"} : std::vector<std::string>{}));
         if (c.usersJoinPartial) {
             EXPECT_EQ(readFile("join.partial"), "the user's");
         }
@@ -705,12 +719,12 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
     const std::wstring refused = L"status red untimed: First file x.001 could not be cut back to 70000 bytes!";
     struct Case {
         const char* name;
-        bool append;            // the next join
+        bool append;  // the next join
         bool cutWorksNow;
         std::function<void(JoinTest&)> arrange;
         std::wstring statusLine;
-        std::string first;      // x.001 afterwards ("": deleted)
-        std::string output;     // joined.bin afterwards, "-" for none
+        std::string first;          // x.001 afterwards ("": deleted)
+        std::string output;         // joined.bin afterwards, "-" for none
         bool afterRestart = false;  // the part was left longer by an earlier run of the program
     };
     const std::wstring joinedText = L"status blue timed: Files joined successfully!";
@@ -719,7 +733,13 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
         {"appending again while the cut fails", true, false, {}, refused, extended, "-"},
         {"a new output while the cut fails", false, false, {}, refused, extended, "-"},
         {"appending again once the cut works", true, true, {}, joinedText, head + mid + tail, "-"},
-        {"a new output once the cut works (its parts then deleted)", false, true, {}, joinedText, "", head + mid + tail},
+        {"a new output once the cut works (its parts then deleted)",
+         false,
+         true,
+         {},
+         joinedText,
+         "",
+         head + mid + tail},
         {"the user put another first part there", true, false,
          [](JoinTest& t) {
              // Written before the old one goes, so that it is another file, not the old one reused.
@@ -735,7 +755,13 @@ TEST_F(JoinTest, AFirstPartNotCutBackIsNeverBuiltOn) {
          },
          joinedText, extended, "y1y2"},
         {"appending again after a restart while the cut fails", true, false, {}, refused, extended, "-", true},
-        {"appending again after a restart once the cut works", true, true, {}, joinedText, head + mid + tail, "-",
+        {"appending again after a restart once the cut works",
+         true,
+         true,
+         {},
+         joinedText,
+         head + mid + tail,
+         "-",
          true},
         {"a new output after a restart once the cut works", false, true, {}, joinedText, "", head + mid + tail, true},
     };
@@ -822,10 +848,8 @@ TEST_F(JoinTest, HashesOnlyWhenEnabledAndNotExiting) {
         bool hashDisabled, exitWhenDone, crc, md5;
         bool crcShown, md5Shown, result;
     } cases[] = {
-        {false, false, true, true, true, true, false},
-        {false, false, true, false, true, false, false},
-        {false, false, false, true, false, true, false},
-        {true, false, true, true, false, false, false},
+        {false, false, true, true, true, true, false},   {false, false, true, false, true, false, false},
+        {false, false, false, true, false, true, false}, {true, false, true, true, false, false, false},
         {false, true, true, true, false, false, true},
     };
     for (const Case& c : cases) {
@@ -984,11 +1008,11 @@ TEST_F(JoinTest, RecordsBesideListedPartsAreHonouredFirst) {
     const std::string recordOf3 = "seamwright cut-back record\r\nlength=3\r\nvolume=0\r\nindex=0\r\n";
     struct Case {
         const char* name;
-        std::string record;     // beside x.002, which holds "mid" and 5 more bytes
+        std::string record;  // beside x.002, which holds "mid" and 5 more bytes
         bool unreadable;
         std::wstring statusLine;
-        std::string output;     // "-" for none
-        std::string second;     // x.002 afterwards
+        std::string output;  // "-" for none
+        std::string second;  // x.002 afterwards
     } cases[] = {
         {"a whole record", recordOf3, false, L"status blue timed: Files joined successfully!", "headmidtail", "mid"},
         {"a record cut short", recordOf3.substr(0, 40), false, L"status blue timed: Files joined successfully!",
@@ -1062,7 +1086,8 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
              stopAfterBlocks(t, 2);
          },
          {}},
-        {"part vanished", [](JoinTest& t) { fs::remove(t.folder / "x.003"); },
+        {"part vanished",
+         [](JoinTest& t) { fs::remove(t.folder / "x.003"); },
          {L"status red timed: File cannot be opened!"}},
         {"read error in a later block",
          [](JoinTest& t) {
@@ -1077,36 +1102,43 @@ TEST_F(JoinTest, AppendThatDoesNotFinishCutsTheFirstFileBack) {
              plan.stopBeforeReadError = &t.state.stopRequested;
          },
          {}},
-        {"short write", [](JoinTest&) { plan.writeLimit = 65536 + 7; },
+        {"short write",
+         [](JoinTest&) { plan.writeLimit = 65536 + 7; },
          {L"status red timed: File write failed! Disk space low?"}},
-        {"close reports a lost write", [](JoinTest&) { plan.closeOutputFails = true; },
+        {"close reports a lost write",
+         [](JoinTest&) { plan.closeOutputFails = true; },
          {L"status red timed: File write failed! Disk space low?"}},
-        {"the flush reports a lost write", [](JoinTest&) { plan.flushFails = true; },
+        {"the flush reports a lost write",
+         [](JoinTest&) { plan.flushFails = true; },
          {L"status red timed: File write failed! Disk space low?"}},
         {"a lost write, and another program holds the file for a moment",
          [](JoinTest&) {
              plan.closeOutputFails = true;
              plan.reopenRefusals = 3;
          },
-         {L"status red timed: File write failed! Disk space low?"}, 3},
+         {L"status red timed: File write failed! Disk space low?"},
+         3},
         {"a lost write, and another program holds the file on",
          [](JoinTest&) {
              plan.closeOutputFails = true;
              plan.reopenRefusals = -1;
          },
-         {L"status red timed: File write failed! Disk space low?", cutFailed}, 19},
+         {L"status red timed: File write failed! Disk space low?", cutFailed},
+         19},
         {"stopped, and the cut fails",
          [&](JoinTest& t) {
              plan.truncateFails = true;
              stopAfterBlocks(t, 1);
          },
-         {cutFailed}, 19},
+         {cutFailed},
+         19},
         {"failed, and the cut fails",
          [](JoinTest& t) {
              plan.truncateFails = true;
              fs::remove(t.folder / "x.003");
          },
-         {L"status red timed: File cannot be opened!", cutFailed}, 19},
+         {L"status red timed: File cannot be opened!", cutFailed},
+         19},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1385,7 +1417,7 @@ TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
         bool append;
         std::string outputName;  // new output only
         std::string thirdPart;
-        std::wstring refusal;    // empty: the join succeeds
+        std::wstring refusal;  // empty: the join succeeds
     } cases[] = {
         {"new output elsewhere", false, "joined.bin", "x.003", L""},
         {"new output is a part in other case", false, "X.002", "x.003", L"Output file is one of the parts to join!"},
@@ -1425,7 +1457,8 @@ TEST_F(JoinTest, TaskbarCallsOfAJoinInOrder) {
     } cases[] = {
         {"empty list", 0, {L"taskbar indeterminate", L"taskbar none"}},
         {"one part", 1, {L"taskbar indeterminate", L"taskbar none"}},
-        {"two parts of two blocks each", 2,
+        {"two parts of two blocks each",
+         2,
          {L"taskbar indeterminate", L"taskbarValue 0", L"taskbarValue 250", L"taskbarValue 500", L"taskbarValue 750",
           L"taskbarValue 1000", L"taskbar none"}},
     };
@@ -1496,10 +1529,10 @@ TEST_F(JoinTest, StartJoinRefusesShortLists) {
     addPart("x.001", "1");
     startJoin(state);
     EXPECT_EQ(threadsStarted, 0);
-    EXPECT_EQ(window.calls, (std::vector<std::wstring>{
-                                L"taskbar indeterminate", L"status red timed: List is empty, no files to join!",
-                                L"taskbar none", L"taskbar indeterminate",
-                                L"status red timed: You have only one file in list!", L"taskbar none"}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::wstring>{
+                  L"taskbar indeterminate", L"status red timed: List is empty, no files to join!", L"taskbar none",
+                  L"taskbar indeterminate", L"status red timed: You have only one file in list!", L"taskbar none"}));
     EXPECT_FALSE(state.joinRunning);
 }
 
@@ -1668,7 +1701,7 @@ TEST_F(JoinTest, JoinPressedDuringAJoinAsksToStop) {
 TEST_F(JoinTest, AStopClickArrivingAfterTheJoinEndedStartsNoJoin) {
     struct Case {
         const char* name;
-        bool clickFirst;           // the click is handled before the window turns idle
+        bool clickFirst;  // the click is handled before the window turns idle
         std::uint32_t clickMs;
         bool joinStarts;
     } cases[] = {

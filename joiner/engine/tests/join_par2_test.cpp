@@ -67,7 +67,8 @@ public:
         std::ofstream(folder / "movie.mkv.whole", std::ios::binary) << joined;
     }
     bool par2(const std::string& arguments) {
-        const std::string command = "cd '" + folder.string() + "' && par2 create -q -q " + arguments + " >/dev/null 2>&1";
+        const std::string command =
+            "cd '" + folder.string() + "' && par2 create -q -q " + arguments + " >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
     std::string read(const std::string& name) const {
@@ -104,24 +105,35 @@ TEST_F(JoinPar2, EverySliceCheckedInTheCopyPass) {
     const auto none = [](const fs::path&) {};
     const std::vector<Case> cases = {
         {"the parts, default slices", "parts.par2 " + parts3, none, {Good, Good, Good}, match},
-        {"the parts, 4096-byte slices and 10 % recovery", "-s4096 -r10 parts.par2 " + parts3, none,
-         {Good, Good, Good}, match},
-        {"a flipped byte in the second part", "-s4096 -c3 parts.par2 " + parts3,
-         [](const fs::path& f) { flipByte(f / "movie.mkv.002", 20000); }, {Good, Repaired, Good},
+        {"the parts, 4096-byte slices and 10 % recovery",
+         "-s4096 -r10 parts.par2 " + parts3,
+         none,
+         {Good, Good, Good},
+         match},
+        {"a flipped byte in the second part",
+         "-s4096 -c3 parts.par2 " + parts3,
+         [](const fs::path& f) { flipByte(f / "movie.mkv.002", 20000); },
+         {Good, Repaired, Good},
          L"status blue timed: Files joined and repaired (1 slice rebuilt)."},
         {"the first part cut to 10000 bytes: the slice it ends in and the 7 after it",
-         "-s4096 -c3 parts.par2 " + parts3, [](const fs::path& f) { fs::resize_file(f / "movie.mkv.001", 10000); },
-         {Bad, Good, Good}, L"status red timed: Cannot repair: 5 more recovery slices needed!"},
-        {"the last part one byte longer", "-s4096 -c3 parts.par2 " + parts3,
+         "-s4096 -c3 parts.par2 " + parts3,
+         [](const fs::path& f) { fs::resize_file(f / "movie.mkv.001", 10000); },
+         {Bad, Good, Good},
+         L"status red timed: Cannot repair: 5 more recovery slices needed!"},
+        {"the last part one byte longer",
+         "-s4096 -c3 parts.par2 " + parts3,
          [](const fs::path& f) { std::ofstream(f / "movie.mkv.003", std::ios::app | std::ios::binary) << 'x'; },
-         {Good, Good, Repaired}, L"status blue timed: Files joined and repaired (1 slice rebuilt)."},
+         {Good, Good, Repaired},
+         L"status blue timed: Files joined and repaired (1 slice rebuilt)."},
         {"the joined file described", "-s4096 -c2 movie.mkv.par2 movie.mkv", none, {Ok, Ok, Ok}, match},
-        {"the joined file described, a part damaged", "-s4096 -c2 movie.mkv.par2 movie.mkv",
+        {"the joined file described, a part damaged",
+         "-s4096 -c2 movie.mkv.par2 movie.mkv",
          [](const fs::path& f) {
              flipByte(f / "movie.mkv.001", 5);
              flipByte(f / "movie.mkv.003", 6);
          },
-         {Ok, Ok, Ok}, L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
+         {Ok, Ok, Ok},
+         L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +211,8 @@ TEST_F(JoinPar2, TheSolveShowsItsProgressAndStops) {
             if (c.stopInSolve && solveStart != 0 && permille >= 300) state.stopRequested = true;
         };
         runJoin(state);
-        ASSERT_NE(solveStart, 0u) << "no progress after the copy's: " << ::testing::PrintToString(window.progress) << " " << ::testing::PrintToString(window.calls);
+        ASSERT_NE(solveStart, 0u) << "no progress after the copy's: " << ::testing::PrintToString(window.progress)
+                                  << " " << ::testing::PrintToString(window.calls);
         const std::vector<std::uint32_t> solve(window.progress.begin() + static_cast<std::ptrdiff_t>(solveStart),
                                                window.progress.end());
         EXPECT_EQ(window.progress[solveStart - 1], 1000u);
@@ -207,7 +220,8 @@ TEST_F(JoinPar2, TheSolveShowsItsProgressAndStops) {
         EXPECT_GT(solve.size(), 20u);
         EXPECT_TRUE(std::is_sorted(solve.begin(), solve.end()));
         ASSERT_GE(window.taskbarValues.size(), solve.size());
-        EXPECT_TRUE(std::equal(solve.begin(), solve.end(), window.taskbarValues.end() - static_cast<std::ptrdiff_t>(solve.size())));
+        EXPECT_TRUE(std::equal(solve.begin(), solve.end(),
+                               window.taskbarValues.end() - static_cast<std::ptrdiff_t>(solve.size())));
         if (c.stopInSolve) {
             EXPECT_LT(solve.back(), 1000u);
             EXPECT_EQ(window.callsStartingWith(L"status"), std::vector<std::wstring>{});
@@ -310,15 +324,25 @@ TEST_F(JoinCommittedSet, DamagedSlicesAreRebuiltWhileRecoverySlicesLast) {
         std::wstring statusLine;
     };
     const Case cases[] = {
-        {"nothing damaged", {}, {Good, Good, Good, Good, Good},
+        {"nothing damaged",
+         {},
+         {Good, Good, Good, Good, Good},
          L"status blue timed: Files joined successfully! Checksums match."},
-        {"one slice of the third part", {{3, 500}}, {Good, Good, Repaired, Good, Good},
+        {"one slice of the third part",
+         {{3, 500}},
+         {Good, Good, Repaired, Good, Good},
          L"status blue timed: Files joined and repaired (1 slice rebuilt)."},
-        {"the first slice and the short last one", {{1, 5}, {5, 650}}, {Repaired, Good, Good, Good, Repaired},
+        {"the first slice and the short last one",
+         {{1, 5}, {5, 650}},
+         {Repaired, Good, Good, Good, Repaired},
          L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
-        {"three slices, as many as the recovery slices", {{2, 0}, {2, 999}, {4, 400}},
-         {Good, Repaired, Good, Repaired, Good}, L"status blue timed: Files joined and repaired (3 slices rebuilt)."},
-        {"four slices", {{1, 0}, {1, 300}, {1, 600}, {2, 10}}, {Bad, Bad, Good, Good, Good},
+        {"three slices, as many as the recovery slices",
+         {{2, 0}, {2, 999}, {4, 400}},
+         {Good, Repaired, Good, Repaired, Good},
+         L"status blue timed: Files joined and repaired (3 slices rebuilt)."},
+        {"four slices",
+         {{1, 0}, {1, 300}, {1, 600}, {2, 10}},
+         {Bad, Bad, Good, Good, Good},
          L"status red timed: Cannot repair: 1 more recovery slice needed!"},
     };
     for (const Case& c : cases) {
@@ -359,7 +383,8 @@ TEST_F(JoinCommittedSet, SlicesMovedByAGapInTheJoinedFileAreFound) {
     };
     // Of part 3, [2650, 3000) is lost: slices 13 and 14; part 2 held slices 5 to 9.
     const Case cases[] = {
-        {"the third part cut to 650 bytes", 3, 650, L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
+        {"the third part cut to 650 bytes", 3, 650,
+         L"status blue timed: Files joined and repaired (2 slices rebuilt)."},
         {"the second part missing", 2, 0, L"status blue timed: Files joined and repaired (5 slices rebuilt)."},
     };
     for (const Case& c : cases) {

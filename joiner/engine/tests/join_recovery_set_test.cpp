@@ -220,7 +220,8 @@ TEST_F(JoinWithRecoverySet, ASetDescribingMoreThanThePartsHoldIsNotUsed) {
     Bytes checksums(fileId.begin(), fileId.end());
     checksums.resize(static_cast<std::size_t>(16 + 20 * (Claimed / SliceSize)), 0);
     Bytes volume = packet(setId, "PAR 2.0\0Main\0\0\0\0", main);
-    for (const Bytes& more : {packet(setId, "PAR 2.0\0FileDesc", description), packet(setId, "PAR 2.0\0IFSC\0\0\0\0", checksums)}) {
+    for (const Bytes& more :
+         {packet(setId, "PAR 2.0\0FileDesc", description), packet(setId, "PAR 2.0\0IFSC\0\0\0\0", checksums)}) {
         volume.insert(volume.end(), more.begin(), more.end());
     }
     par2_test::writeWhole(folder / "movie.mkv.par2", volume);
@@ -231,8 +232,9 @@ TEST_F(JoinWithRecoverySet, ASetDescribingMoreThanThePartsHoldIsNotUsed) {
     EXPECT_TRUE(output() == joined);
     EXPECT_EQ(listedStatuses(parts), (std::vector<PartStatus>{Ok, Ok}));
     for (const PartNode* node = parts.first; node; node = node->next) {
-        EXPECT_NE(node->entry.checksumNote.find(L"describes 1099511627776 bytes, more than these parts can hold; not used"),
-                  std::wstring::npos)
+        EXPECT_NE(
+            node->entry.checksumNote.find(L"describes 1099511627776 bytes, more than these parts can hold; not used"),
+            std::wstring::npos)
             << node->entry.checksumNote;
     }
 }

@@ -46,15 +46,21 @@ TEST(JoinRepair, RegionsOfAJoin) {
          {L"movie.mkv.001", L"movie.mkv.002", L"movie.mkv.003"},
          {100, 90, 40},
          true,
-         {{1, 0, folder + L"movie.mkv.001", 0}, {0, 100, folder + L"movie.mkv.002", 100},
+         {{1, 0, folder + L"movie.mkv.001", 0},
+          {0, 100, folder + L"movie.mkv.002", 100},
           {2, 200, folder + L"movie.mkv.003", 190}}},
         {"a part missing from the list takes its place by number",
-         {{"movie.mkv.001", 100}, {"movie.mkv.002", 100}, {"movie.mkv.003", 100}, {"movie.mkv.004", 7},
+         {{"movie.mkv.001", 100},
+          {"movie.mkv.002", 100},
+          {"movie.mkv.003", 100},
+          {"movie.mkv.004", 7},
           {"readme.txt", 3}},
          {L"movie.mkv.001", L"movie.mkv.002", L"movie.mkv.004"},
          {100, 100, 7},
          true,
-         {{0, 0, folder + L"movie.mkv.001", 0}, {1, 100, folder + L"movie.mkv.002", 100}, {2, 200, L"", 0},
+         {{0, 0, folder + L"movie.mkv.001", 0},
+          {1, 100, folder + L"movie.mkv.002", 100},
+          {2, 200, L"", 0},
           {3, 300, folder + L"movie.mkv.004", 200}}},
         {"a listed part the set does not describe",
          {{"movie.mkv.001", 100}},
@@ -62,12 +68,7 @@ TEST(JoinRepair, RegionsOfAJoin) {
          {100, 100},
          false,
          {}},
-        {"a set of other files",
-         {{"readme.txt", 3}},
-         {L"movie.mkv.001", L"movie.mkv.002"},
-         {100, 100},
-         false,
-         {}},
+        {"a set of other files", {{"readme.txt", 3}}, {L"movie.mkv.001", L"movie.mkv.002"}, {100, 100}, false, {}},
         {"parts named otherwise than the output are placed by their own numbers",
          {{"film.mkv.001", 100}, {"film.mkv.002", 100}, {"film.mkv.003", 50}},
          {L"film.mkv.001", L"film.mkv.003"},
@@ -94,7 +95,8 @@ TEST(JoinRepair, RegionsOfAJoin) {
         PartList parts;
         JoinOptions manual;
         manual.autoSort = false;
-        for (const std::wstring& name : c.listed) insertPart(parts, folder + name, 100, PartStatus::Ok, InsertAtEnd, manual);
+        for (const std::wstring& name : c.listed)
+            insertPart(parts, folder + name, 100, PartStatus::Ok, InsertAtEnd, manual);
         std::vector<std::wstring> paths;
         for (const PartNode* node = parts.first; node; node = node->next) paths.push_back(node->entry.path);
         Par2Checks checks;
@@ -131,18 +133,66 @@ struct RepairCase {
 };
 
 const RepairCase repairCases[] = {
-    {"parts, a flipped byte", true, {30000, 30000, 30000}, "-s4096 -c4", Damage::FlipByte, 1, 12345,
-     RepairEnd::Repaired, true, 0},
-    {"parts, a part missing", true, {30000, 30000, 30000, 7777}, "-s4096 -c10", Damage::Remove, 2, 0,
-     RepairEnd::Repaired, false, 0},
-    {"parts, a part cut short", true, {30000, 30000, 30000}, "-r20", Damage::Truncate, 0, 29000,
-     RepairEnd::Repaired, false, 0},
-    {"parts, one recovery slice short", true, {30000, 30000, 30000}, "-s4096 -c7", Damage::Remove, 1, 0,
-     RepairEnd::TooFew, false, 1},
-    {"joined file, a flipped byte in the last part", false, {40000, 40000, 1234}, "", Damage::FlipByte, 2, 1000,
-     RepairEnd::Repaired, true, 0},
-    {"joined file, two slices short", false, {40000, 40000}, "-s4096 -c1", Damage::Truncate, 1, 30000,
-     RepairEnd::TooFew, false, 2},
+    {"parts, a flipped byte",
+     true,
+     {30000, 30000, 30000},
+     "-s4096 -c4",
+     Damage::FlipByte,
+     1,
+     12345,
+     RepairEnd::Repaired,
+     true,
+     0},
+    {"parts, a part missing",
+     true,
+     {30000, 30000, 30000, 7777},
+     "-s4096 -c10",
+     Damage::Remove,
+     2,
+     0,
+     RepairEnd::Repaired,
+     false,
+     0},
+    {"parts, a part cut short",
+     true,
+     {30000, 30000, 30000},
+     "-r20",
+     Damage::Truncate,
+     0,
+     29000,
+     RepairEnd::Repaired,
+     false,
+     0},
+    {"parts, one recovery slice short",
+     true,
+     {30000, 30000, 30000},
+     "-s4096 -c7",
+     Damage::Remove,
+     1,
+     0,
+     RepairEnd::TooFew,
+     false,
+     1},
+    {"joined file, a flipped byte in the last part",
+     false,
+     {40000, 40000, 1234},
+     "",
+     Damage::FlipByte,
+     2,
+     1000,
+     RepairEnd::Repaired,
+     true,
+     0},
+    {"joined file, two slices short",
+     false,
+     {40000, 40000},
+     "-s4096 -c1",
+     Damage::Truncate,
+     1,
+     30000,
+     RepairEnd::TooFew,
+     false,
+     2},
 };
 
 TEST(JoinRepair, RepairsTheOutputFromTheSet) {
@@ -204,11 +254,13 @@ TEST(JoinRepair, RepairsTheOutputFromTheSet) {
             RepairRegion region;
             region.file = f;
             if (c.setOfParts) {
-                const std::size_t p = static_cast<std::size_t>(std::find(names.begin(), names.end(), file.name) - names.begin());
+                const std::size_t p =
+                    static_cast<std::size_t>(std::find(names.begin(), names.end(), file.name) - names.begin());
                 ASSERT_LT(p, names.size()) << c.name;
                 region.outputStart = 0;
                 for (std::size_t q = 0; q < p; ++q) region.outputStart += c.partLengths[q];
-                region.source = onDisk[p] == 0 && p == c.part && c.damage == Damage::Remove ? L"" : (folder / names[p]).wstring();
+                region.source =
+                    onDisk[p] == 0 && p == c.part && c.damage == Damage::Remove ? L"" : (folder / names[p]).wstring();
                 region.sourceLength = onDisk[p];
                 region.copiedAt = copiedAt[p];
             } else {
@@ -218,8 +270,12 @@ TEST(JoinRepair, RepairsTheOutputFromTheSet) {
             job.regions.push_back(region);
             // Damaged slices, as the copy pass finds them: where the bytes there differ.
             for (std::size_t s = 0; s < count; ++s) {
-                const std::uint64_t from = s * set.sliceSize, to = std::min<std::uint64_t>(from + set.sliceSize, file.length);
-                const Bytes& truth = c.setOfParts ? originals[static_cast<std::size_t>(std::find(names.begin(), names.end(), file.name) - names.begin())] : joined;
+                const std::uint64_t from = s * set.sliceSize,
+                                    to = std::min<std::uint64_t>(from + set.sliceSize, file.length);
+                const Bytes& truth = c.setOfParts
+                                         ? originals[static_cast<std::size_t>(
+                                               std::find(names.begin(), names.end(), file.name) - names.begin())]
+                                         : joined;
                 const std::uint64_t base = c.setOfParts ? region.copiedAt : 0;
                 bool good = region.sourceLength >= to;
                 for (std::uint64_t i = from; good && i < to; ++i) good = copied[base + i] == truth[i];
@@ -249,7 +305,8 @@ TEST(JoinRepair, RepairsTheOutputFromTheSet) {
             if (p == c.part && c.damage == Damage::Remove) {
                 EXPECT_FALSE(fs::exists(folder / names[p])) << c.name;
             } else {
-                EXPECT_TRUE(readWhole(folder / names[p]) == (p == c.part ? damaged : originals[p])) << c.name << " " << p;
+                EXPECT_TRUE(readWhole(folder / names[p]) == (p == c.part ? damaged : originals[p]))
+                    << c.name << " " << p;
             }
         }
         fs::remove_all(folder);

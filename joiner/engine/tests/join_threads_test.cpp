@@ -110,8 +110,8 @@ public:
         state.joinEnding = false;
         // Every hash of every part and of the output is listed, so each has a watcher to run.
         std::string sfv, md5, sha256;
-        for (const auto& [name, content] : {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC},
-                                            {"joined.bin", joined}}) {
+        for (const auto& [name, content] :
+             {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC}, {"joined.bin", joined}}) {
             sfv += std::string(name) + " " + crcOf(content) + "\r\n";
             md5 += md5Of(content) + " *" + name + "\n";
             sha256 += sha256Of(content) + "  " + name + "\n";
@@ -198,21 +198,31 @@ TEST_F(JoinThreads, EveryWayOutLeavesNoThreadAndOnlyTodaysFiles) {
         {"stop while appending", true, stopAfterTheRingWrapped, false, {}},
         {"exit during the join", false, stopAfterTheRingWrapped, true, {}},
         {"exit while appending", true, stopAfterTheRingWrapped, true, {}},
-        {"read failure", false,
+        {"read failure",
+         false,
          [](JoinThreads& t) {
              faults.readErrorIn = t.path("x.002");
              faults.goodBlocks = 2;
          },
-         false, {L"status red timed: File read failed!"}},
-        {"read failure while the first part is read again", true,
+         false,
+         {L"status red timed: File read failed!"}},
+        {"read failure while the first part is read again",
+         true,
          [](JoinThreads& t) {
              faults.readErrorIn = t.path("x.001");
              faults.goodBlocks = static_cast<int>(RingBlocks) + 2;
          },
-         false, {L"status red timed: File read failed!"}},
-        {"write failure", false, [](JoinThreads&) { faults.writeLimit = (RingBlocks + 2) * JoinBlockSize; }, false,
+         false,
+         {L"status red timed: File read failed!"}},
+        {"write failure",
+         false,
+         [](JoinThreads&) { faults.writeLimit = (RingBlocks + 2) * JoinBlockSize; },
+         false,
          {L"status red timed: File write failed! Disk space low?"}},
-        {"write failure while appending", true, [](JoinThreads&) { faults.writeLimit = JoinBlockSize + 3; }, false,
+        {"write failure while appending",
+         true,
+         [](JoinThreads&) { faults.writeLimit = JoinBlockSize + 3; },
+         false,
          {L"status red timed: File write failed! Disk space low?"}},
     };
     for (const Case& c : cases) {

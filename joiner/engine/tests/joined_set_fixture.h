@@ -1,4 +1,6 @@
 #pragma once
+// The bytes stay as they were written out, a row per line.
+// clang-format off
 // A recovery set of the joined file, made once by Debian's par2 0.8.1 so that the Windows tests can
 // find moved slices and repair without it:
 //   par2 create -s200 -c5 -n1 p.avi.par2 p.avi

@@ -250,10 +250,11 @@ TEST(Par2Reader, FieldsAndSliceNumbering) {
     const Par2Hash first = hashOf(0x01), second = hashOf(0x02);
     const Bytes body = mainBody(8, {second, first});  // the main packet's order numbers the slices
     const Par2Hash set = setIdOf(body);
-    const Bytes volume = joined({packet(set, "Main", body), packet(set, "FileDesc", descriptionBody(first, 9, "one")),
-                                 packet(set, "FileDesc", descriptionBody(second, 24, "two\0\0\0\0\0")),
-                                 packet(set, "IFSC", checksBody(first, 2)), packet(set, "IFSC", checksBody(second, 3)),
-                                 packet(set, "RecvSlic", recoveryBody(7, 8)), packet(set, "RecvSlic", recoveryBody(3, 8))});
+    const Bytes volume =
+        joined({packet(set, "Main", body), packet(set, "FileDesc", descriptionBody(first, 9, "one")),
+                packet(set, "FileDesc", descriptionBody(second, 24, "two\0\0\0\0\0")),
+                packet(set, "IFSC", checksBody(first, 2)), packet(set, "IFSC", checksBody(second, 3)),
+                packet(set, "RecvSlic", recoveryBody(7, 8)), packet(set, "RecvSlic", recoveryBody(3, 8))});
     const std::vector<Par2Set> sets = setsOf(volume);
     ASSERT_EQ(sets.size(), 1u);
     const Par2Set& found = sets.front();
@@ -466,7 +467,8 @@ std::int64_t readCounted(FileHandle handle, void* buffer, std::uint32_t length) 
 TEST_F(Par2MadeSets, OtherSetsAreNotReadAndALimitIsSaid) {
     std::ofstream(folder / "other.bin", std::ios::binary) << std::string(3 << 20, 'x');
     ASSERT_EQ(std::system(("cd '" + folder.string() +
-                           "' && par2 create -q -q -t1 -s65536 -c40 -n1 aaa.par2 other.bin >/dev/null 2>&1").c_str()),
+                           "' && par2 create -q -q -t1 -s65536 -c40 -n1 aaa.par2 other.bin >/dev/null 2>&1")
+                              .c_str()),
               0);
     fs::remove(folder / "other.bin");
     struct Case {

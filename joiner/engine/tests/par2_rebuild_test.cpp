@@ -38,11 +38,24 @@ const SetCase setCases[] = {
     {"joined file, default options, a flipped byte", {200003}, "", Damage::FlipByte, 0, 100000, true, 0},
     {"joined file, -s/-r, truncated", {300000}, "-s8192 -r20", Damage::Truncate, 0, 260000, true, 0},
     {"parts, -s/-c, one part missing", {40000, 40000, 40000, 23456}, "-s4096 -c12", Damage::Remove, 2, 0, true, 0},
-    {"parts, default options, a flipped byte in the last part", {70000, 70000, 33333}, "", Damage::FlipByte, 2, 33332,
-     true, 0},
+    {"parts, default options, a flipped byte in the last part",
+     {70000, 70000, 33333},
+     "",
+     Damage::FlipByte,
+     2,
+     33332,
+     true,
+     0},
     {"parts, recovery slices from exponent 7", {50000, 50000}, "-s2048 -f7 -c6", Damage::Truncate, 1, 40000, true, 0},
     {"parts, one recovery slice short", {40000, 40000, 40000}, "-s4096 -c9", Damage::Remove, 1, 0, false, 1},
-    {"joined file, every slice damaged, fourteen short", {65536}, "-s4096 -c2", Damage::FlipEverySliceOfOneFile, 0, 0, false, 14},
+    {"joined file, every slice damaged, fourteen short",
+     {65536},
+     "-s4096 -c2",
+     Damage::FlipEverySliceOfOneFile,
+     0,
+     0,
+     false,
+     14},
 };
 
 TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
@@ -69,15 +82,9 @@ TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
         const fs::path damagedPath = folder / names[c.damagedFile];
         Bytes damaged = originals[c.damagedFile];
         switch (c.damage) {
-        case Damage::FlipByte:
-            damaged[c.damageAt] ^= 0x40;
-            break;
-        case Damage::Truncate:
-            damaged.resize(c.damageAt);
-            break;
-        case Damage::Remove:
-            damaged.clear();
-            break;
+        case Damage::FlipByte: damaged[c.damageAt] ^= 0x40; break;
+        case Damage::Truncate: damaged.resize(c.damageAt); break;
+        case Damage::Remove: damaged.clear(); break;
         case Damage::FlipEverySliceOfOneFile:
             for (std::size_t at = 0; at < damaged.size(); at += set.sliceSize) damaged[at] ^= 1;
             break;
@@ -100,7 +107,8 @@ TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
         for (std::size_t f = 0; f < set.files.size(); ++f) {
             const std::string& name = set.files[f].name;
             const std::uint64_t length = set.files[f].length;
-            const std::size_t file = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+            const std::size_t file =
+                static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
             ASSERT_LT(file, names.size()) << c.name << ": " << name;
             onDisk.resize(names.size());
             onDisk[file] = fs::exists(folder / name) ? readWhole(folder / name) : Bytes();
@@ -108,7 +116,8 @@ TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
                 const std::uint64_t end = std::min<std::uint64_t>(offset + set.sliceSize, length);
                 const Bytes& original = originals[file];
                 const Bytes& disk = onDisk[file];
-                if (disk.size() < end || !std::equal(original.begin() + offset, original.begin() + end, disk.begin() + offset)) {
+                if (disk.size() < end ||
+                    !std::equal(original.begin() + offset, original.begin() + end, disk.begin() + offset)) {
                     missing.push_back(static_cast<std::uint32_t>(slices.size()));
                 }
                 slices.push_back({file, offset});
@@ -139,7 +148,8 @@ TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
             std::memset(bytes, 0, length);
             const std::uint64_t from = slice.offset + offset;
             if (from < disk.size()) {
-                std::memcpy(bytes, disk.data() + from, static_cast<std::size_t>(std::min<std::uint64_t>(length, disk.size() - from)));
+                std::memcpy(bytes, disk.data() + from,
+                            static_cast<std::size_t>(std::min<std::uint64_t>(length, disk.size() - from)));
             }
             return true;
         };
@@ -147,19 +157,22 @@ TEST(Par2Rebuild, RebuildsWhatThePar2ProgramProtects) {
             std::memcpy(bytes, recoveryBytes[r].data() + offset, length);
             return true;
         };
-        rebuild.writeRebuilt = [&](std::size_t j, std::uint64_t offset, const std::uint8_t* bytes, std::uint32_t length) {
+        rebuild.writeRebuilt = [&](std::size_t j, std::uint64_t offset, const std::uint8_t* bytes,
+                                   std::uint32_t length) {
             const Slice& slice = slices[missing[j]];
             Bytes& file = repaired[slice.file];
             const std::uint64_t from = slice.offset + offset;
             if (from < file.size()) {
-                std::memcpy(file.data() + from, bytes, static_cast<std::size_t>(std::min<std::uint64_t>(length, file.size() - from)));
+                std::memcpy(file.data() + from, bytes,
+                            static_cast<std::size_t>(std::min<std::uint64_t>(length, file.size() - from)));
             }
             return true;
         };
         const RebuildResult result = rebuildSlices(rebuild);
         if (c.recoverable) {
             EXPECT_EQ(result.end, RebuildEnd::Done) << c.name;
-            for (std::size_t f = 0; f < names.size(); ++f) EXPECT_TRUE(repaired[f] == originals[f]) << c.name << ": " << names[f];
+            for (std::size_t f = 0; f < names.size(); ++f)
+                EXPECT_TRUE(repaired[f] == originals[f]) << c.name << ": " << names[f];
         } else {
             EXPECT_EQ(result.end, RebuildEnd::TooFew) << c.name;
             EXPECT_EQ(result.moreNeeded, c.moreNeeded) << c.name;

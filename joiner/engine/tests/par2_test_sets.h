@@ -45,7 +45,7 @@ inline Bytes noise(std::size_t length, std::uint32_t seed) {
 
 inline fs::path freshFolder(const char* prefix) {
     const fs::path folder = fs::temp_directory_path() /
-        (prefix + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+                            (prefix + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(folder);
     return folder;
 }
@@ -81,7 +81,8 @@ inline void readVolume(const Bytes& bytes, std::size_t volume, Par2Set& set, std
         if (type == std::string("PAR 2.0\0Main\0\0\0\0", 16)) {
             set.sliceSize = littleEndian(body, 8);
             set.files.resize(static_cast<std::size_t>(littleEndian(body + 8, 4)));
-            for (std::size_t f = 0; f < set.files.size(); ++f) std::memcpy(set.files[f].id.data(), body + 12 + 16 * f, 16);
+            for (std::size_t f = 0; f < set.files.size(); ++f)
+                std::memcpy(set.files[f].id.data(), body + 12 + 16 * f, 16);
         } else if (type == std::string("PAR 2.0\0FileDesc", 16)) {
             Par2File file;
             file.described = true;

@@ -13,7 +13,7 @@ using DiscoveryTest = DiscoveryFixture;
 TEST_F(DiscoveryTest, AddPartFileOpensOnceAndKeepsKnownSizes) {
     disk.folders[L"D:\\d"] = {{L"a.001", false, 10}, {L"b.002", false, 20}};
     disk.openedSizes[L"D:\\d\\b.002"] = 99;
-    addPartFile(discovery, InsertAtEnd, L"D:\\d\\a.001", 5);          // size from a listing stays
+    addPartFile(discovery, InsertAtEnd, L"D:\\d\\a.001", 5);            // size from a listing stays
     addPartFile(discovery, InsertAtEnd, L"D:\\d\\b.002", SizeUnknown);  // read from the open file
     EXPECT_EQ(entryAt(parts, 0)->size, 5u);
     EXPECT_EQ(entryAt(parts, 1)->size, 99u);
@@ -29,8 +29,8 @@ TEST_F(DiscoveryTest, UnreadableFileIsAddedWithItsErrorAndAMessage) {
     ASSERT_EQ(parts.count, 2u);
     EXPECT_EQ(entryAt(parts, 0)->status, PartStatus::CannotOpenForReading);
     EXPECT_EQ(entryAt(parts, 1)->size, SizeUnknown);
-    EXPECT_EQ(disk.statuses, (std::vector<std::wstring>{L"red timed: File cannot be opened!",
-                                                        L"red timed: File cannot be opened!"}));
+    EXPECT_EQ(disk.statuses,
+              (std::vector<std::wstring>{L"red timed: File cannot be opened!", L"red timed: File cannot be opened!"}));
 }
 
 TEST_F(DiscoveryTest, ListRefreshedPerFileOnlyWhileShort) {
@@ -97,10 +97,12 @@ TEST_F(DiscoveryTest, AutoLoadFindsSiblingsInNumberOrderUpToTheFirstGap) {
         std::vector<std::wstring> listed;
         std::vector<std::wstring> expected;
     } cases[] = {
-        {"five in order", {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"},
+        {"five in order",
+         {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"},
          {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"}},
         {"gap at four", {L"m.001", L"m.002", L"m.003", L"m.005"}, {L"m.001", L"m.002", L"m.003"}},
-        {"listed out of order", {L"m.003", L"m.001", L"m.005", L"m.002", L"m.004"},
+        {"listed out of order",
+         {L"m.003", L"m.001", L"m.005", L"m.002", L"m.004"},
          {L"m.001", L"m.002", L"m.003", L"m.004", L"m.005"}},
         {"not three digits or zero", {L"m.000", L"m.001", L"m.00a", L"m.0010", L"m.002"}, {L"m.001", L"m.002"}},
         {"the first one missing", {L"m.002", L"m.003"}, {}},
@@ -118,11 +120,13 @@ TEST_F(DiscoveryTest, AutoLoadFindsSiblingsInNumberOrderUpToTheFirstGap) {
 }
 
 TEST_F(DiscoveryTest, AutoLoadSizesAndPositions) {
-    disk.folders[L"D:\\d"] = {{L"scan002", false, 2}, {L"scan001", false, 1}, {L"sub003", true}, {L"scan003", false, 3}};
+    disk.folders[L"D:\\d"] = {
+        {L"scan002", false, 2}, {L"scan001", false, 1}, {L"sub003", true}, {L"scan003", false, 3}};
     disk.openedSizes[L"D:\\d\\scan002"] = 22;
     preload({L"x", L"y"});
     EXPECT_TRUE(autoLoadParts(discovery, L"D:\\d\\scan001", 1));
-    EXPECT_EQ(paths(), (std::vector<std::wstring>{L"x", L"D:\\d\\scan001", L"D:\\d\\scan002", L"D:\\d\\scan003", L"y"}));
+    EXPECT_EQ(paths(),
+              (std::vector<std::wstring>{L"x", L"D:\\d\\scan001", L"D:\\d\\scan002", L"D:\\d\\scan003", L"y"}));
     EXPECT_EQ(entryAt(parts, 1)->size, 1u);   // from the listing
     EXPECT_EQ(entryAt(parts, 2)->size, 22u);  // waited, so read from the open file
     EXPECT_EQ(entryAt(parts, 3)->size, 3u);
@@ -146,8 +150,10 @@ TEST_F(DiscoveryTest, EveryEntryPathIsMadeAbsolute) {
     } cases[] = {
         {"a name", [&] { addPartFile(discovery, InsertAtEnd, L"one.bin", SizeUnknown); }, {L"D:\\work\\one.bin"}},
         {"a name in a folder given relative",
-         [&] { addPartInFolder(discovery, L"sub", InsertAtEnd, L"s.002", SizeUnknown); }, {L"D:\\work\\sub\\s.002"}},
-        {"a name without a folder", [&] { addPartInFolder(discovery, L"", InsertAtEnd, L"m.002", 2); },
+         [&] { addPartInFolder(discovery, L"sub", InsertAtEnd, L"s.002", SizeUnknown); },
+         {L"D:\\work\\sub\\s.002"}},
+        {"a name without a folder",
+         [&] { addPartInFolder(discovery, L"", InsertAtEnd, L"m.002", 2); },
          {L"D:\\work\\m.002"}},
         {"a relative folder scanned",
          [&] {
@@ -161,11 +167,14 @@ TEST_F(DiscoveryTest, EveryEntryPathIsMadeAbsolute) {
         {"siblings in a parent's other folder",
          [&] { EXPECT_TRUE(autoLoadParts(discovery, L"sub\\..\\..\\other\\o.001", InsertAtEnd)); },
          {L"D:\\other\\o.001"}},
-        {"a first part from the drive's root", [&] { autoLoadParts(discovery, L"\\work\\sub\\s.001", InsertAtEnd); },
+        {"a first part from the drive's root",
+         [&] { autoLoadParts(discovery, L"\\work\\sub\\s.001", InsertAtEnd); },
          {L"D:\\work\\sub\\s.001", L"D:\\work\\sub\\s.002"}},
         {"a file not ending in 001 given to auto-load",
-         [&] { EXPECT_FALSE(autoLoadParts(discovery, L"one.bin", InsertAtEnd)); }, {L"D:\\work\\one.bin"}},
-        {"an absolute path stays", [&] { addPartFile(discovery, InsertAtEnd, L"D:\\other\\o.001", SizeUnknown); },
+         [&] { EXPECT_FALSE(autoLoadParts(discovery, L"one.bin", InsertAtEnd)); },
+         {L"D:\\work\\one.bin"}},
+        {"an absolute path stays",
+         [&] { addPartFile(discovery, InsertAtEnd, L"D:\\other\\o.001", SizeUnknown); },
          {L"D:\\other\\o.001"}},
     };
     for (const Case& c : cases) {
@@ -228,26 +237,31 @@ TEST_F(DiscoveryTest, AFileIsListedOnce) {
         {"a relative name", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"m.001", SizeUnknown); }, {}, 1},
         {"through a link", [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\link\\m.002", SizeUnknown); }, {}, 1},
         {"another file of the same name elsewhere",
-         [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\link\\copy.002", SizeUnknown); }, {L"D:\\link\\copy.002"}, 0},
+         [](Discovery& d) { addPartFile(d, InsertAtEnd, L"D:\\link\\copy.002", SizeUnknown); },
+         {L"D:\\link\\copy.002"},
+         0},
         {"files without an identity, by path",
          [](Discovery& d) {
              addPartFile(d, InsertAtEnd, L"E:\\net\\m.002", SizeUnknown);
              addPartFile(d, InsertAtEnd, L"E:\\net\\other.002", SizeUnknown);
              addPartFile(d, InsertAtEnd, L"E:\\NET\\other.002", SizeUnknown);
          },
-         {L"E:\\net\\m.002", L"E:\\net\\other.002"}, 1},
+         {L"E:\\net\\m.002", L"E:\\net\\other.002"},
+         1},
         {"a folder scan adds only what is new",
          [](Discovery& d) {
              std::int32_t position = InsertAtEnd;
              scanFolder(d, position, L"D:\\d", false);
          },
-         {L"D:\\d\\m.003"}, 2},
+         {L"D:\\d\\m.003"},
+         2},
         {"twice in one batch",
          [](Discovery& d) {
              addPartFile(d, InsertAtEnd, L"D:\\d\\m.003", SizeUnknown);
              addPartFile(d, InsertAtEnd, L"D:\\d\\m.003", SizeUnknown);
          },
-         {L"D:\\d\\m.003"}, 1},
+         {L"D:\\d\\m.003"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

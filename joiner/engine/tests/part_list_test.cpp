@@ -90,12 +90,8 @@ TEST(InsertPart, PositionalPlacement) {
         std::int32_t position;
         std::vector<std::wstring> expected;
     } cases[] = {
-        {0, {L"new", L"a", L"b", L"c"}},
-        {1, {L"a", L"new", L"b", L"c"}},
-        {2, {L"a", L"b", L"new", L"c"}},
-        {3, {L"a", L"b", L"c", L"new"}},
-        {5, {L"a", L"b", L"c", L"new"}},
-        {InsertAtEnd, {L"a", L"b", L"c", L"new"}},
+        {0, {L"new", L"a", L"b", L"c"}}, {1, {L"a", L"new", L"b", L"c"}}, {2, {L"a", L"b", L"new", L"c"}},
+        {3, {L"a", L"b", L"c", L"new"}}, {5, {L"a", L"b", L"c", L"new"}}, {InsertAtEnd, {L"a", L"b", L"c", L"new"}},
     };
     for (const Case& c : cases) {
         PartList list;
@@ -120,7 +116,8 @@ TEST(SortParts, ByOrdinalAndByPath) {
         {"path characters", false, {L"x.9", L"x.10"}, {L"x.10", L"x.9"}},
         {"no digits first", true, {L"a.2", L"b", L"a.1"}, {L"b", L"a.1", L"a.2"}},
         {"single", true, {L"x.5"}, {L"x.5"}},
-        {"odd count", true,
+        {"odd count",
+         true,
          {L"p.7", L"p.3", L"p.5", L"p.1", L"p.6", L"p.2", L"p.4"},
          {L"p.1", L"p.2", L"p.3", L"p.4", L"p.5", L"p.6", L"p.7"}},
     };
@@ -153,7 +150,8 @@ TEST(SortParts, EqualKeysKeepTheirOrder) {
 
     // By path, equal paths keep their order: tell them apart by size.
     PartList same;
-    for (std::uint64_t size = 0; size < 5; ++size) insertPart(same, L"z", size, PartStatus::Ok, InsertAtEnd, manualOrder());
+    for (std::uint64_t size = 0; size < 5; ++size)
+        insertPart(same, L"z", size, PartStatus::Ok, InsertAtEnd, manualOrder());
     insertPart(same, L"a", 9, PartStatus::Ok, InsertAtEnd, manualOrder());
     sortParts(same, pathKey(false));
     std::vector<std::uint64_t> sizes;
@@ -178,11 +176,8 @@ TEST(SwapEntries, OnlyExistingDistinctPositions) {
         std::int32_t i, j;
         std::vector<std::wstring> expected;
     } cases[] = {
-        {0, 1, {L"b", L"a", L"c"}},
-        {2, 1, {L"a", L"c", L"b"}},
-        {2, 2, {L"a", L"b", L"c"}},
-        {0, 7, {L"a", L"b", L"c"}},
-        {-1, 0, {L"a", L"b", L"c"}},
+        {0, 1, {L"b", L"a", L"c"}}, {2, 1, {L"a", L"c", L"b"}},  {2, 2, {L"a", L"b", L"c"}},
+        {0, 7, {L"a", L"b", L"c"}}, {-1, 0, {L"a", L"b", L"c"}},
     };
     for (const Case& c : cases) {
         PartList list;

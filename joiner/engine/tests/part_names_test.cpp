@@ -36,10 +36,17 @@ TEST(FormatSizeText, BytesKilobytesMegabytesTruncated) {
         std::uint64_t size;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0B"},           {1023, L"1023B"},        {1024, L"1KB"},          {1536, L"1KB"},
-        {1048575, L"1023KB"}, {1048576, L"1MB"},       {4294967295u, L"4095MB"}, {5368709120u, L"5120MB"},
+        {0, L"0B"},
+        {1023, L"1023B"},
+        {1024, L"1KB"},
+        {1536, L"1KB"},
+        {1048575, L"1023KB"},
+        {1048576, L"1MB"},
+        {4294967295u, L"4095MB"},
+        {5368709120u, L"5120MB"},
         // Megabytes past 31 bits print as the signed 32-bit number the column always showed.
-        {std::uint64_t{1} << 51, L"-2147483648MB"}, {~std::uint64_t{0}, L"?"},
+        {std::uint64_t{1} << 51, L"-2147483648MB"},
+        {~std::uint64_t{0}, L"?"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatSizeText(c.size), c.text) << c.size;
 }

@@ -23,7 +23,7 @@ struct RecordingWindow {
     // closeWindow (a close while it is still set would ask the user).
     std::atomic<bool>* joinRunning = nullptr;
     bool shellCallsFail = false;  // every shell call is refused
-    std::vector<int> answers;   // message box answers in turn; Yes once they run out
+    std::vector<int> answers;     // message box answers in turn; Yes once they run out
     std::size_t answered = 0;
 
     std::vector<std::wstring> calls;  // one line per operation, e.g. "status red timed: Ready"
@@ -33,7 +33,7 @@ struct RecordingWindow {
     std::wstring crcText, md5Text;
     std::vector<std::wstring> recycleRequests;
     std::function<void(std::uint32_t permille)> onProgress;  // lets a test act in the middle of a copy
-    std::function<void()> onIdle;  // lets a test act once the window shows its idle look again
+    std::function<void()> onIdle;                          // lets a test act once the window shows its idle look again
     std::function<void(const std::wstring& line)> onCall;  // lets a test act after any operation
 
     // Lines that start with prefix, in order.

@@ -188,8 +188,8 @@ TEST(RecoveryMatrix, ShowsProgressAndStopsBetweenRows) {
             seen.push_back(permille);
             if (c.stopAt != 0 && permille >= c.stopAt) stop = true;
         };
-        EXPECT_EQ(solveRecoveryMatrix(2000, missing, exponentRange(0, static_cast<std::uint16_t>(c.exponents)),
-                                      matrix, control),
+        EXPECT_EQ(solveRecoveryMatrix(2000, missing, exponentRange(0, static_cast<std::uint16_t>(c.exponents)), matrix,
+                                      control),
                   c.end)
             << c.name;
         endCrew(crew);

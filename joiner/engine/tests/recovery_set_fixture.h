@@ -1,4 +1,6 @@
 #pragma once
+// The bytes stay as they were written out, a row per line.
+// clang-format off
 // A recovery set made once by Debian's par2 0.8.1, so that the Windows tests can repair without it:
 //   par2 create -s200 -c3 -n1 p.avi.par2 p.avi.001 ... p.avi.005
 // over the parts part() gives (four of 1000 bytes and one of 700): 24 slices of

@@ -68,11 +68,24 @@ const RebuildCase rebuildCases[] = {
     // sums and slices; the last group of slices rebuilt together is short.
     {"one long slice, helpers take bytes", 5, 40000, {3}, {7}, 3, 64u << 20, RebuildEnd::Done, 0},
     {"long slices, helpers take bytes", 8, 100000, {0, 2, 5, 7}, {1, 2, 3, 4}, 2, 64u << 20, RebuildEnd::Done, 0},
-    {"twenty short slices, helpers take whole ones", 60, 1000,
+    {"twenty short slices, helpers take whole ones",
+     60,
+     1000,
      {0, 1, 2, 3, 5, 8, 13, 21, 22, 23, 30, 31, 40, 41, 42, 50, 51, 57, 58, 59},
-     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 3, 64u << 20, RebuildEnd::Done, 0},
-    {"short slices in stretches, helpers take whole ones", 30, 3000, {4, 9, 14, 19, 24, 29}, {2, 4, 6, 8, 10, 12}, 4,
-     64 * 1 * (6 + 8 + 4), RebuildEnd::Done, 0},
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+     3,
+     64u << 20,
+     RebuildEnd::Done,
+     0},
+    {"short slices in stretches, helpers take whole ones",
+     30,
+     3000,
+     {4, 9, 14, 19, 24, 29},
+     {2, 4, 6, 8, 10, 12},
+     4,
+     64 * 1 * (6 + 8 + 4),
+     RebuildEnd::Done,
+     0},
 };
 
 TEST(SliceRebuild, RebuildsTheLostBytes) {

@@ -49,7 +49,8 @@ void removeFolder(const std::wstring& folder) {
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
@@ -138,7 +139,8 @@ int timeJoin(JoinerWindow& window, HWND dialog, const std::wstring& folder, cons
     GetDlgItemTextW(dialog, IDC_STATUS, status, 256);
     if (std::wstring(status).rfind(L"Files joined successfully!", 0) != 0) {
         std::printf("seamwright window bench: the join of %u parts ended with \"%ls\"\n", parts, status);
-        for (const PartNode* node = window.parts.first; node; node = node->next) std::printf("  %ls\n", node->entry.path.c_str());
+        for (const PartNode* node = window.parts.first; node; node = node->next)
+            std::printf("  %ls\n", node->entry.path.c_str());
         return 1;
     }
     std::printf("%.3f\n", seconds);
@@ -175,9 +177,10 @@ int wmain(int argc, wchar_t** argv) {
             pumpMessages();
             if (ms >= 0 && ms < best) best = ms;
         }
-        std::printf("window add %d files by folder scan, Auto %s: %.1f ms, bare FindFirstFileW/CreateFileW loop %.1f ms "
-                    "ratio=%.3f\n",
-                    FileCount, autoSort ? "on" : "off", best, bare, best > 0 ? bare / best : 0.0);
+        std::printf(
+            "window add %d files by folder scan, Auto %s: %.1f ms, bare FindFirstFileW/CreateFileW loop %.1f ms "
+            "ratio=%.3f\n",
+            FileCount, autoSort ? "on" : "off", best, bare, best > 0 ? bare / best : 0.0);
     }
     // Listing order, then sorted: the list order alone, and the whole command with the list view.
     CheckDlgButton(dialog, IDC_AUTO_SORT, BST_UNCHECKED);

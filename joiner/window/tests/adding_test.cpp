@@ -12,8 +12,8 @@ class AddingTest : public DiscoveryFixture {
 protected:
     void SetUp() override {
         DiscoveryFixture::SetUp();
-        disk.folders[L"D:\\d"] = {{L"m.002", false, 2}, {L"m.001", false, 1}, {L"m.003", false, 3}, {L"other", false, 9},
-                                  {L"sub", true}};
+        disk.folders[L"D:\\d"] = {
+            {L"m.002", false, 2}, {L"m.001", false, 1}, {L"m.003", false, 3}, {L"other", false, 9}, {L"sub", true}};
         disk.folders[L"D:\\d\\sub"] = {{L"inner", false, 4}};
     }
 };
@@ -54,13 +54,25 @@ TEST_F(AddingTest, OpenDialogChoices) {
         std::vector<std::wstring> expected;
         bool autoLoaded;
     } cases[] = {
-        {"first part into an empty list loads its siblings", {}, {L"D:\\d\\m.001", {}}, true,
-         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"}, true},
+        {"first part into an empty list loads its siblings",
+         {},
+         {L"D:\\d\\m.001", {}},
+         true,
+         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"},
+         true},
         {"with auto-load off only that file", {}, {L"D:\\d\\m.001", {}}, false, {L"D:\\d\\m.001"}, false},
-        {"into a list that is not empty only that file", {L"z"}, {L"D:\\d\\m.001", {}}, true, {L"z", L"D:\\d\\m.001"},
+        {"into a list that is not empty only that file",
+         {L"z"},
+         {L"D:\\d\\m.001", {}},
+         true,
+         {L"z", L"D:\\d\\m.001"},
          false},
-        {"three names are added as chosen", {}, {L"D:\\d", {L"m.003", L"m.001", L"other"}}, true,
-         {L"D:\\d\\m.003", L"D:\\d\\m.001", L"D:\\d\\other"}, false},
+        {"three names are added as chosen",
+         {},
+         {L"D:\\d", {L"m.003", L"m.001", L"other"}},
+         true,
+         {L"D:\\d\\m.003", L"D:\\d\\m.001", L"D:\\d\\other"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,13 +91,22 @@ TEST_F(AddingTest, CommandLine) {
         std::vector<std::wstring> expected;
         bool autoLoaded;
     } cases[] = {
-        {"one first part loads its siblings", L"s.exe D:\\d\\m.001", true,
-         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"}, true},
-        {"quoted the same", L"\"C:\\a b\\s.exe\" \"D:\\d\\m.001\"", true,
-         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"}, true},
+        {"one first part loads its siblings",
+         L"s.exe D:\\d\\m.001",
+         true,
+         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"},
+         true},
+        {"quoted the same",
+         L"\"C:\\a b\\s.exe\" \"D:\\d\\m.001\"",
+         true,
+         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"},
+         true},
         {"auto-load off", L"s.exe D:\\d\\m.001", false, {L"D:\\d\\m.001"}, false},
-        {"two arguments each alone, in the order given", L"s.exe D:\\d\\m.003  D:\\d\\m.001", true,
-         {L"D:\\d\\m.003", L"D:\\d\\m.001"}, false},
+        {"two arguments each alone, in the order given",
+         L"s.exe D:\\d\\m.003  D:\\d\\m.001",
+         true,
+         {L"D:\\d\\m.003", L"D:\\d\\m.001"},
+         false},
         {"a folder is added as a file", L"s.exe D:\\d", true, {L"D:\\d"}, false},
         {"an unclosed quote adds nothing", L"s.exe \"D:\\d\\m.001", true, {}, false},
         {"an unclosed quote after a first argument", L"s.exe D:\\d\\m.001 \"x", true, {L"D:\\d\\m.001"}, false},
@@ -113,22 +134,62 @@ TEST_F(AddingTest, DropsVisitTheItemsFromLastToFirst) {
         std::vector<std::wstring> expected;
         bool autoLoaded;
     } cases[] = {
-        {"three files onto row 2 land reversed behind it", {L"r0", L"r1", L"r2", L"r3"},
-         {file(L"p1"), file(L"p2"), file(L"p3")}, 2, false, {L"r0", L"r1", L"r2", L"p3", L"p2", L"p1", L"r3"}, false},
-        {"three files at the end land reversed too", {L"r0"}, {file(L"p1"), file(L"p2"), file(L"p3")}, InsertAtEnd,
-         false, {L"r0", L"p3", L"p2", L"p1"}, false},
-        {"one first part onto an empty list loads its siblings", {}, {file(L"D:\\d\\m.001")}, InsertAtEnd, false,
-         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"}, true},
-        {"two files onto an empty list are just those", {}, {file(L"D:\\d\\m.001"), file(L"D:\\d\\m.002")},
-         InsertAtEnd, false, {L"D:\\d\\m.002", L"D:\\d\\m.001"}, false},
-        {"a folder without recursion", {}, {folder(L"D:\\d")}, InsertAtEnd, false,
-         {L"D:\\d\\m.002", L"D:\\d\\m.001", L"D:\\d\\m.003", L"D:\\d\\other"}, false},
-        {"a folder with recursion", {}, {folder(L"D:\\d")}, InsertAtEnd, true,
-         {L"D:\\d\\m.002", L"D:\\d\\m.001", L"D:\\d\\m.003", L"D:\\d\\other", L"D:\\d\\sub\\inner"}, false},
-        {"a file after a folder continues where the scan left", {L"r0", L"r1"},
-         {file(L"p1"), folder(L"D:\\d\\sub")}, 0, false, {L"r0", L"D:\\d\\sub\\inner", L"p1", L"r1"}, false},
-        {"an item without attributes is skipped", {}, {file(L"p1"), DroppedItem{L"gone", false, false}}, InsertAtEnd,
-         false, {L"p1"}, false},
+        {"three files onto row 2 land reversed behind it",
+         {L"r0", L"r1", L"r2", L"r3"},
+         {file(L"p1"), file(L"p2"), file(L"p3")},
+         2,
+         false,
+         {L"r0", L"r1", L"r2", L"p3", L"p2", L"p1", L"r3"},
+         false},
+        {"three files at the end land reversed too",
+         {L"r0"},
+         {file(L"p1"), file(L"p2"), file(L"p3")},
+         InsertAtEnd,
+         false,
+         {L"r0", L"p3", L"p2", L"p1"},
+         false},
+        {"one first part onto an empty list loads its siblings",
+         {},
+         {file(L"D:\\d\\m.001")},
+         InsertAtEnd,
+         false,
+         {L"D:\\d\\m.001", L"D:\\d\\m.002", L"D:\\d\\m.003"},
+         true},
+        {"two files onto an empty list are just those",
+         {},
+         {file(L"D:\\d\\m.001"), file(L"D:\\d\\m.002")},
+         InsertAtEnd,
+         false,
+         {L"D:\\d\\m.002", L"D:\\d\\m.001"},
+         false},
+        {"a folder without recursion",
+         {},
+         {folder(L"D:\\d")},
+         InsertAtEnd,
+         false,
+         {L"D:\\d\\m.002", L"D:\\d\\m.001", L"D:\\d\\m.003", L"D:\\d\\other"},
+         false},
+        {"a folder with recursion",
+         {},
+         {folder(L"D:\\d")},
+         InsertAtEnd,
+         true,
+         {L"D:\\d\\m.002", L"D:\\d\\m.001", L"D:\\d\\m.003", L"D:\\d\\other", L"D:\\d\\sub\\inner"},
+         false},
+        {"a file after a folder continues where the scan left",
+         {L"r0", L"r1"},
+         {file(L"p1"), folder(L"D:\\d\\sub")},
+         0,
+         false,
+         {L"r0", L"D:\\d\\sub\\inner", L"p1", L"r1"},
+         false},
+        {"an item without attributes is skipped",
+         {},
+         {file(L"p1"), DroppedItem{L"gone", false, false}},
+         InsertAtEnd,
+         false,
+         {L"p1"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,18 +214,31 @@ TEST_F(AddingTest, RelativeNamesEnterTheListAbsolute) {
         {"command line, one first part", [&] { addCommandLineParts(discovery, L"s.exe m.001", true); }, series},
         {"command line, quoted and from the parent",
          [&] { addCommandLineParts(discovery, L"s.exe \"..\\d\\m.001\"", true); }, series},
-        {"command line, auto-load off", [&] { addCommandLineParts(discovery, L"s.exe m.001", false); },
+        {"command line, auto-load off",
+         [&] { addCommandLineParts(discovery, L"s.exe m.001", false); },
          {L"D:\\d\\m.001"}},
-        {"command line, several names", [&] { addCommandLineParts(discovery, L"s.exe m.002 .\\other sub\\inner", true); },
+        {"command line, several names",
+         [&] { addCommandLineParts(discovery, L"s.exe m.002 .\\other sub\\inner", true); },
          {L"D:\\d\\m.002", L"D:\\d\\other", L"D:\\d\\sub\\inner"}},
         {"drop of one first part", [&] { addDroppedItems(discovery, {file(L"m.001")}, InsertAtEnd, true, false); },
          series},
-        {"drop of two files", [&] { addDroppedItems(discovery, {file(L"m.001"), file(L"other")}, InsertAtEnd, true, false); },
+        {"drop of two files",
+         [&] {
+             addDroppedItems(discovery, {file(L"m.001"), file(L"other")}, InsertAtEnd, true, false);
+         },
          {L"D:\\d\\other", L"D:\\d\\m.001"}},
-        {"drop of a folder", [&] { addDroppedItems(discovery, {folder(L"sub")}, InsertAtEnd, true, false); },
+        {"drop of a folder",
+         [&] { addDroppedItems(discovery, {folder(L"sub")}, InsertAtEnd, true, false); },
          {L"D:\\d\\sub\\inner"}},
-        {"Open dialog, one first part", [&] { addChosenFiles(discovery, {L"m.001", {}}, true); }, series},
-        {"Open dialog, names in a folder", [&] { addChosenFiles(discovery, {L"sub", {L"inner"}}, true); },
+        {"Open dialog, one first part",
+         [&] {
+             addChosenFiles(discovery, {L"m.001", {}}, true);
+         },
+         series},
+        {"Open dialog, names in a folder",
+         [&] {
+             addChosenFiles(discovery, {L"sub", {L"inner"}}, true);
+         },
          {L"D:\\d\\sub\\inner"}},
     };
     for (const Case& c : cases) {

@@ -117,9 +117,11 @@ TEST(Association, CheckMarkAtStart) {
     } cases[] = {
         {"another program named by .001", {{L".001", L"Other.Joiner"}, {L"Tandrell.Seamwright.001", L"x"}}, false},
         {"ours named while the identifier key is missing", {{L".001", L"Tandrell.Seamwright.001"}}, false},
-        {"ours, in other letter case", {{L".001", L"tandrell.seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}},
+        {"ours, in other letter case",
+         {{L".001", L"tandrell.seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}},
          false},
-        {"ours with more after it", {{L".001", L"Tandrell.Seamwright.0012"}, {L"Tandrell.Seamwright.001", L"x"}},
+        {"ours with more after it",
+         {{L".001", L"Tandrell.Seamwright.0012"}, {L"Tandrell.Seamwright.001", L"x"}},
          false},
         {"ours", {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L""}}, true},
     };
@@ -209,12 +211,16 @@ TEST(Association, CheckMarkFollowsWhatTheShellSees) {
     } cases[] = {
         {"per user only", {}, {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}}, true},
         {"identifier per user, .001 machine-wide",
-         {{L".001", L"Tandrell.Seamwright.001"}}, {{L"Tandrell.Seamwright.001", L"x"}}, true},
+         {{L".001", L"Tandrell.Seamwright.001"}},
+         {{L"Tandrell.Seamwright.001", L"x"}},
+         true},
         {"machine-wide ours, but the user's .001 names another program",
-         {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}}, {{L".001", L"Other.Joiner"}},
+         {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}},
+         {{L".001", L"Other.Joiner"}},
          false},
         {"machine-wide another program, per user ours",
-         {{L".001", L"Other.Joiner"}}, {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}},
+         {{L".001", L"Other.Joiner"}},
+         {{L".001", L"Tandrell.Seamwright.001"}, {L"Tandrell.Seamwright.001", L"x"}},
          true},
     };
     for (const auto& c : cases) {

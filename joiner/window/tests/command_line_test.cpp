@@ -29,7 +29,8 @@ TEST(CommandLine, Tokenizing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line, c.line + wcslen(c.line)));
         Args got;
-        for (const CommandLineArgument& argument : commandLineArguments(c.line)) got.push_back({argument.path, argument.endsText});
+        for (const CommandLineArgument& argument : commandLineArguments(c.line))
+            got.push_back({argument.path, argument.endsText});
         EXPECT_EQ(got, c.expected);
     }
 }

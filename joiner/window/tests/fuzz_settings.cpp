@@ -15,19 +15,20 @@
 namespace {
 
 bool JoinOptions::*const optionFields[] = {
-    &JoinOptions::autoSort, &JoinOptions::appendToFirst, &JoinOptions::clearListAfterJoin,
-    &JoinOptions::alwaysOnTop, &JoinOptions::computeCrc32, &JoinOptions::computeMd5,
-    &JoinOptions::hashDisabled, &JoinOptions::exitWhenDone, &JoinOptions::openOutputWhenDone,
+    &JoinOptions::autoSort,           &JoinOptions::appendToFirst,       &JoinOptions::clearListAfterJoin,
+    &JoinOptions::alwaysOnTop,        &JoinOptions::computeCrc32,        &JoinOptions::computeMd5,
+    &JoinOptions::hashDisabled,       &JoinOptions::exitWhenDone,        &JoinOptions::openOutputWhenDone,
     &JoinOptions::openFolderWhenDone, &JoinOptions::deletePartsWhenDone, &JoinOptions::useRecycleBin,
-    &JoinOptions::autoLoadDisabled, &JoinOptions::recurseSubfolders, &JoinOptions::sortByLastNumberOnly,
-    &JoinOptions::testMissingParts, &JoinOptions::testPartSizes,
+    &JoinOptions::autoLoadDisabled,   &JoinOptions::recurseSubfolders,   &JoinOptions::sortByLastNumberOnly,
+    &JoinOptions::testMissingParts,   &JoinOptions::testPartSizes,
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JoinOptions options = optionsFromSettings(data, size);
-    if (size < 8 || data[0] != 1 || data[1] != 0) require(options == JoinOptions{}, "options from a file that is not ours");
+    if (size < 8 || data[0] != 1 || data[1] != 0)
+        require(options == JoinOptions{}, "options from a file that is not ours");
 
     // Only the layout's bytes count.
     std::vector<uint8_t> longer(data, data + std::min(size, SettingsFileSize));

@@ -81,11 +81,17 @@ TEST(JoinEnding, ClosingWaitsForTheCleanUpAndCancelsOnlyAStuckWorker) {
     } cases[] = {
         {"stops within a block", {-1, -1, false, 100}, ClosingStep::Close, 0, 100},
         {"cuts the first part back for a long while", {100, 20000, false, 20000}, ClosingStep::Close, 0, 20000},
-        {"begins cutting back just before a stuck read would be cancelled", {2950, 9000, false, 9000},
-         ClosingStep::Close, 0, 9000},
+        {"begins cutting back just before a stuck read would be cancelled",
+         {2950, 9000, false, 9000},
+         ClosingStep::Close,
+         0,
+         9000},
         {"the cut fails", {100, 500, false, 500, true}, ClosingStep::KeepOpen, 0, 500},
-        {"stuck in a read until cancelled, then cleans up for ten seconds", {-1, 10000, true, -1},
-         ClosingStep::Close, 1, 13050},
+        {"stuck in a read until cancelled, then cleans up for ten seconds",
+         {-1, 10000, true, -1},
+         ClosingStep::Close,
+         1,
+         13050},
         {"stuck for good", {-1, -1, false, -1}, ClosingStep::GiveUp, -1, 8000},
     };
     for (const Case& c : cases) {
@@ -111,12 +117,18 @@ TEST(JoinEnding, TheEndOfTheSessionStopsTheJoinAndWaitsForItsCleanUp) {
     } cases[] = {
         {"the session does not end after all", false, {-1, -1, false, 100}, ClosingStep::Close, 0},
         {"stops within a block", true, {-1, -1, false, 100}, ClosingStep::Close, 100},
-        {"removes its temporary file within the time Windows gives", true, {50, 3500, false, 3500},
-         ClosingStep::Close, 3500},
+        {"removes its temporary file within the time Windows gives",
+         true,
+         {50, 3500, false, 3500},
+         ClosingStep::Close,
+         3500},
         // Windows may end the process 5 seconds after WM_ENDSESSION: the wait ends before that.
         {"removes its temporary file for a long while", true, {50, 15000, false, 15000}, ClosingStep::GiveUp, 4000},
-        {"stuck in a read until cancelled, then cleans up for two seconds", true, {-1, 2000, true, -1},
-         ClosingStep::Close, 3050},
+        {"stuck in a read until cancelled, then cleans up for two seconds",
+         true,
+         {-1, 2000, true, -1},
+         ClosingStep::Close,
+         3050},
         {"stuck for good", true, {-1, -1, false, -1}, ClosingStep::GiveUp, 4000},
     };
     for (const Case& c : cases) {
@@ -163,7 +175,9 @@ std::atomic<int> pauseMs{20};
 
 FileOps filesWithHolds() {
     FileOps ops;
-    ops.truncate = [](FileHandle file, std::uint64_t length) { return !firstPartMapped && truncateFileAt(file, length); };
+    ops.truncate = [](FileHandle file, std::uint64_t length) {
+        return !firstPartMapped && truncateFileAt(file, length);
+    };
     ops.renameReplacing = [](const std::wstring& from, const std::wstring& to) {
         renameTried = true;
         return !oldOutputHeld && renameFileReplacing(from, to);
@@ -218,9 +232,9 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         JoinEndingOps ops;
         ops.elapsedMs = [start] {
-            return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::steady_clock::now() - start)
-                                                  .count());
+            return static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
         };
         ops.runWorkerRequests = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
         return ops;
@@ -309,15 +323,9 @@ TEST_F(EndingARealJoin, ACompleteOutputWaitingForItsNameIsKeptByClosingAndTheSes
         ASSERT_NE(run.workerThread, nullptr);
         while (!renameTried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         switch (c.end) {
-        case End::Closing:
-            EXPECT_EQ(waitForStoppedJoin(run, realTime()), ClosingStep::Close);
-            break;
-        case End::SessionEnd:
-            EXPECT_EQ(endSession(run, true, realTime()), ClosingStep::Close);
-            break;
-        case End::Stop:
-            startJoin(run);
-            break;
+        case End::Closing: EXPECT_EQ(waitForStoppedJoin(run, realTime()), ClosingStep::Close); break;
+        case End::SessionEnd: EXPECT_EQ(endSession(run, true, realTime()), ClosingStep::Close); break;
+        case End::Stop: startJoin(run); break;
         }
         endOfRun(run);
         EXPECT_EQ(readFile("joined.bin"), "earlier");

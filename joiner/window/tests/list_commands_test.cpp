@@ -91,7 +91,8 @@ TEST_F(ListCommandsTest, MovesCarrySelectionAndFollowTheFirstEntry) {
         fill({L"a", L"b", L"c", L"d"}, c.selected);
         model.states[c.selected[0]] |= RowFocused;
         const std::wstring focusedPath = entryAt(parts, c.selected[0])->path;
-        if (c.up) moveUp(window); else moveDown(window);
+        if (c.up) moveUp(window);
+        else moveDown(window);
         EXPECT_EQ(listedPaths(parts), c.order);
         EXPECT_EQ(selectedRows(), c.selectedAfter);
         // Focus travels with its entry.

@@ -25,8 +25,8 @@ namespace {
 using namespace e2e;
 
 // The settings file a first start writes when it closes: version 1, revision 7, the defaults.
-const std::string defaultSettings("\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00",
-                                  22);
+const std::string defaultSettings(
+    "\x01\x00\x07\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 22);
 
 // A message sent with a block of memory in the target process: the data (and room for a text
 // after it) is copied there, the message sent, and the block read back.
@@ -37,7 +37,8 @@ LRESULT sendWithRemote(HWND window, UINT message, WPARAM wParam, Data& data, std
     std::memcpy(block.data(), &data, sizeof(Data));
     const auto pointTextThere = [&](std::vector<uint8_t>& bytes, uintptr_t remote) {
         if constexpr (std::is_same_v<Data, LVITEMW>) {
-            if (text) reinterpret_cast<LVITEMW*>(bytes.data())->pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
+            if (text)
+                reinterpret_cast<LVITEMW*>(bytes.data())->pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Data));
         }
     };
     const LRESULT result = sendWithRemoteBlock(window, message, wParam, block, pointTextThere);
@@ -279,15 +280,16 @@ TEST_F(Seamwright, FirstStartShowsTheDefaultsAndClosingWritesThem) {
 
 TEST_F(Seamwright, SavedSettingsRestoreEveryOption) {
     // Every option away from its default, hash group shown.
-    const std::string flipped("\x01\x00\x07\x00\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x00\x01\x01\x01\x00",
-                              22);
+    const std::string flipped(
+        "\x01\x00\x07\x00\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01\x00\x01\x01\x01\x00", 22);
     start();
     const int shortHeight = windowHeight();
     closeAndExpectCleanExit();
     writeSettings(flipped);
     start();
     EXPECT_EQ(windowHeight(), shortHeight + 62);
-    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id) EXPECT_TRUE(IsWindowVisible(controlById(dialog, id))) << id;
+    for (int id = IDC_HASH_GROUP; id <= IDC_CLEAR_HASHES; ++id)
+        EXPECT_TRUE(IsWindowVisible(controlById(dialog, id))) << id;
     EXPECT_FALSE(checked(IDC_AUTO_SORT));
     for (int id : {IDC_APPEND, IDC_CRC_CHECK, IDC_MD5_CHECK, IDC_EXIT_WHEN_DONE, IDC_OPEN_OUTPUT, IDC_OPEN_FOLDER,
                    IDC_DELETE_PARTS}) {
@@ -579,7 +581,8 @@ struct PipePart {
         for (HANDLE& instance : instances) {
             if (instance == INVALID_HANDLE_VALUE || !instance) continue;
             DWORD written = 0;
-            if (!content.empty()) WriteFile(instance, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+            if (!content.empty())
+                WriteFile(instance, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
             WriteFile(instance, "", 0, &written, nullptr);
             FlushFileBuffers(instance);
             CloseHandle(instance);
@@ -642,7 +645,8 @@ TEST_F(Seamwright, ClosingDuringAJoinAsksFirst) {
 // The default value of a key below HKEY_CLASSES_ROOT and its type, or none.
 std::optional<std::pair<std::wstring, DWORD>> classesValue(const std::wstring& key) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return std::nullopt;
     wchar_t text[1024] = {};
     DWORD size = sizeof(text) - sizeof(wchar_t);
     DWORD type = 0;
@@ -983,10 +987,8 @@ TEST_F(Seamwright, AboutBoxOpensAndCloses) {
         EXPECT_EQ(windowText(controlById(about, IDCANCEL)), L"OK");
         EXPECT_EQ(windowText(controlById(about, IDC_WEB_LINK)), L"tandrell.example/seamwright");
         EXPECT_EQ(windowText(controlById(about, IDC_MAIL_LINK)), L"support@tandrell.example");
-        if (row.byEscape)
-            ASSERT_TRUE(postKey(controlById(about, IDCANCEL), VK_ESCAPE));
-        else
-            ASSERT_TRUE(answerMessageBox(about, IDCANCEL));
+        if (row.byEscape) ASSERT_TRUE(postKey(controlById(about, IDCANCEL), VK_ESCAPE));
+        else ASSERT_TRUE(answerMessageBox(about, IDCANCEL));
         EXPECT_TRUE(waitForWindowGone(about));
     }
     EXPECT_TRUE(IsWindow(dialog));
@@ -1014,9 +1016,7 @@ protected:
         ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Joining..."));
     }
     // Another text in the status line, so that the next message is seen to arrive.
-    void markStatus() {
-        SendMessageW(controlById(dialog, IDC_STATUS), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-"));
-    }
+    void markStatus() { SendMessageW(controlById(dialog, IDC_STATUS), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"-")); }
 
     std::wstring first;
     PipePart pipe;
@@ -1029,7 +1029,8 @@ TEST_F(SeamwrightWaitingJoin, HandoffMessagesFromAnotherProgramRunNothing) {
         for (UINT message : {static_cast<UINT>(WM_APP + 1), handoff}) {
             for (LPARAM junk : {LPARAM(1), LPARAM(0x7FFF0010), LPARAM(-1)}) {
                 DWORD_PTR result = 0;
-                EXPECT_TRUE(SendMessageTimeoutW(dialog, message, 0x51, junk, SMTO_ABORTIFHUNG, defaultTimeoutMs, &result));
+                EXPECT_TRUE(
+                    SendMessageTimeoutW(dialog, message, 0x51, junk, SMTO_ABORTIFHUNG, defaultTimeoutMs, &result));
                 PostMessageW(dialog, message, 0x52, junk);
             }
         }
@@ -1054,10 +1055,10 @@ TEST_F(SeamwrightWaitingJoin, HandoffMessagesFromAnotherProgramRunNothing) {
 struct RecordedFileType {
     RecordedFileType() {
         const std::wstring command = L"\"" + programPath(L"e2e_target.exe") + L"\" record \"%1\"";
-        registered = RegSetValueW(HKEY_CLASSES_ROOT, L".swrecord", REG_SZ, L"Seamwright.E2eRecorder", 0) ==
-                         ERROR_SUCCESS &&
-                     RegSetValueW(HKEY_CLASSES_ROOT, L"Seamwright.E2eRecorder\\shell\\open\\command", REG_SZ,
-                                  command.c_str(), 0) == ERROR_SUCCESS;
+        registered =
+            RegSetValueW(HKEY_CLASSES_ROOT, L".swrecord", REG_SZ, L"Seamwright.E2eRecorder", 0) == ERROR_SUCCESS &&
+            RegSetValueW(HKEY_CLASSES_ROOT, L"Seamwright.E2eRecorder\\shell\\open\\command", REG_SZ, command.c_str(),
+                         0) == ERROR_SUCCESS;
     }
     ~RecordedFileType() {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, L".swrecord");
@@ -1085,10 +1086,12 @@ TEST_F(Seamwright, OpenOutputAndRecycleBinAfterAJoin) {
     EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123"));
     // Written by the recording program once it has closed the file.
     std::optional<std::string> opened;
-    EXPECT_TRUE(waitUntil([&] {
-        opened = readFileBytes(output + L".opened");
-        return opened && wideText(*opened) == output;
-    }, 15000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            opened = readFileBytes(output + L".opened");
+            return opened && wideText(*opened) == output;
+        },
+        15000));
     EXPECT_TRUE(waitUntil([&] { return !fileExists(a) && !fileExists(b); }, 15000));
     closeAndExpectCleanExit();
 }
@@ -1098,9 +1101,10 @@ TEST_F(Seamwright, OpenOutputAndRecycleBinAfterAJoin) {
 std::wstring desktopTrashFiles() {
     using DosFileName = WCHAR*(CDECL*)(const char*);
     HMODULE kernel = GetModuleHandleW(L"kernel32");
-    auto dosFileName = kernel ? reinterpret_cast<DosFileName>(
-                                    reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
-                              : nullptr;
+    auto dosFileName =
+        kernel
+            ? reinterpret_cast<DosFileName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
+            : nullptr;
     if (!dosFileName) return L"";
     std::string data;
     if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome == '/') {
@@ -1130,17 +1134,20 @@ TEST_F(Seamwright, RelativePartNamesFromAConsoleGoToTheRecycleBin) {
     start(stem + L".001 " + stem + L".002", console);
     EXPECT_EQ(rows(), (std::vector<std::wstring>{first, second}));
     setOutputPath(L"joined.bin");
-    click(IDC_DELETE_PARTS);  // "Use Recycle Bin when deleting parts" is on by default
+    click(IDC_DELETE_PARTS);                                 // "Use Recycle Bin when deleting parts" is on by default
     ASSERT_TRUE(sendCommand(dialog, IDM_CLEAR_AFTER_JOIN));  // the list and the box stay to be read
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"joined.bin"));
     EXPECT_EQ(readFileBytes(parts.file(L"joined.bin")), std::optional<std::string>("abc"));
-    EXPECT_TRUE(waitUntil([&] {
-        return !fileExists(first) && !fileExists(second) &&
-               readFileBytes(trash + L"\\" + stem + L".001") == std::optional<std::string>("ab") &&
-               readFileBytes(trash + L"\\" + stem + L".002") == std::optional<std::string>("c");
-    }, 15000)) << "trash: " << std::string(trash.begin(), trash.end());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !fileExists(first) && !fileExists(second) &&
+                   readFileBytes(trash + L"\\" + stem + L".001") == std::optional<std::string>("ab") &&
+                   readFileBytes(trash + L"\\" + stem + L".002") == std::optional<std::string>("c");
+        },
+        15000))
+        << "trash: " << std::string(trash.begin(), trash.end());
     closeAndExpectCleanExit();
 }
 
@@ -1198,18 +1205,21 @@ TEST_F(Seamwright, ListTipAppearsAtThePointer) {
         // The tip's frame may lie a border's width outside the point it was placed at.
         RECT tip{};
         int polls = 0;
-        EXPECT_TRUE(waitUntil([&] {
-            HWND shown = visibleTip(process.processId);
-            if (shown && GetWindowRect(shown, &tip) && std::abs(tip.left - (point.x + 10)) <= 2 &&
-                std::abs(tip.top - (point.y - 20)) <= 2) {
-                return true;
-            }
-            if (++polls % 25 == 0) {  // moves now and then, so that the list hears of the pointer
-                SetCursorPos(point.x, point.y + 1);
-                SetCursorPos(point.x, point.y);
-            }
-            return false;
-        }, 8000)) << tip.left << "," << tip.top << " for the pointer at " << point.x << "," << point.y;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                HWND shown = visibleTip(process.processId);
+                if (shown && GetWindowRect(shown, &tip) && std::abs(tip.left - (point.x + 10)) <= 2 &&
+                    std::abs(tip.top - (point.y - 20)) <= 2) {
+                    return true;
+                }
+                if (++polls % 25 == 0) {  // moves now and then, so that the list hears of the pointer
+                    SetCursorPos(point.x, point.y + 1);
+                    SetCursorPos(point.x, point.y);
+                }
+                return false;
+            },
+            8000))
+            << tip.left << "," << tip.top << " for the pointer at " << point.x << "," << point.y;
     }
     SetCursorPos(0, 0);
     closeAndExpectCleanExit();
@@ -1293,7 +1303,8 @@ int inkHeight(const Capture& capture, uint32_t colour) {
         for (int x = 0; x < capture.width; ++x) {
             const uint32_t pixel = pixelAt(capture, x, y);
             const auto matches = [&](int shift) {
-                return std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF)) <= 40;
+                return std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                static_cast<int>((colour >> shift) & 0xFF)) <= 40;
             };
             if (matches(16) && matches(8) && matches(0)) {
                 if (first < 0) first = y;
@@ -1416,7 +1427,8 @@ TEST_F(Seamwright, AMoveToAMonitorOfAnotherDpiScalesWhatItSetsInPixels) {
 
 // Another program (a viewer, a scanner) holds a file open without sharing its deletion.
 UniqueHandle holdOpen(const std::wstring& path, DWORD share) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
 }
 
@@ -1688,8 +1700,8 @@ std::string md5Of(const std::string& bytes) {
 }
 
 std::string utf8Of(const std::wstring& text) {
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int needed =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), needed, nullptr,
                         nullptr);
@@ -1742,7 +1754,10 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
     const std::wstring ok = L"checksum ok";
     const Case cases[] = {
         {"matching", 0, true, L"Files joined successfully! Checksums match.", {ok, ok, ok, ok, ok}},
-        {"one byte of the third part flipped", 3, true, L"Files joined, but m.avi.003 does not match its checksum!",
+        {"one byte of the third part flipped",
+         3,
+         true,
+         L"Files joined, but m.avi.003 does not match its checksum!",
          {ok, ok, L"checksum bad", ok, ok}},
         {"no checksum file", 0, false, L"Files joined successfully!", {L"ok", L"ok", L"ok", L"ok", L"ok"}},
     };
@@ -1750,7 +1765,8 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> contents = fiveParts();
         std::string sfv = "; m.avi\r\n";
-        for (std::size_t i = 0; i < contents.size(); ++i) sfv += "m.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
+        for (std::size_t i = 0; i < contents.size(); ++i)
+            sfv += "m.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
         if (c.withSfv) part(L"m.avi.sfv", sfv);
         if (c.flippedPart != 0) contents[static_cast<std::size_t>(c.flippedPart - 1)][500] ^= 0x01;
         startOnParts(L"m.avi", contents);
@@ -1758,10 +1774,8 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
         joinAndExpect(c.statusLine);
         EXPECT_EQ(statusColumn(), c.column);
         // Checksum results widen the Status column so that "ok" and "bad" can be told apart; else it stays.
-        if (c.withSfv)
-            EXPECT_GT(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
-        else
-            EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
+        if (c.withSfv) EXPECT_GT(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
+        else EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), widthBefore);
         // The output is kept either way.
         std::string whole;
         for (const std::string& content : contents) whole += content;
@@ -1774,7 +1788,8 @@ TEST_F(SeamwrightChecksums, AnSfvChecksEveryPartInTheJoin) {
 TEST_F(SeamwrightChecksums, AMismatchWhileAppendingRestoresTheFirstPart) {
     std::vector<std::string> contents = fiveParts();
     std::string sfv;
-    for (std::size_t i = 0; i < contents.size(); ++i) sfv += "r.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        sfv += "r.avi.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
     part(L"r.avi.sfv", sfv);
     contents[2][10] ^= 0x01;
     startOnParts(L"r.avi", contents);
@@ -1792,7 +1807,8 @@ TEST_F(SeamwrightChecksums, AMismatchWhileAppendingRestoresTheFirstPart) {
 TEST_F(SeamwrightChecksums, AMismatchLeavesAnEarlierOutputAsItWas) {
     std::vector<std::string> contents = fiveParts();
     std::string sfv;
-    for (std::size_t i = 0; i < contents.size(); ++i) sfv += "n.bin.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
+    for (std::size_t i = 0; i < contents.size(); ++i)
+        sfv += "n.bin.00" + std::to_string(i + 1) + " " + crcOf(contents[i]) + "\r\n";
     part(L"n.bin.sfv", sfv);
     contents[2][10] ^= 0x01;
     const std::string earlier = "an earlier n.bin";
@@ -1834,7 +1850,9 @@ TEST_F(SeamwrightChecksums, ChecksumFilesAreReadWhateverTheHashBoxesShow) {
          },
          L"k.md5", L"Files joined, but k.bin.002 does not match its checksum!"},
         {"an sfv of the joined file, appending", true,
-         [](const std::vector<std::string>&, const std::string& whole) { return "k.bin " + crcOf(whole + "x") + "\r\n"; },
+         [](const std::vector<std::string>&, const std::string& whole) {
+             return "k.bin " + crcOf(whole + "x") + "\r\n";
+         },
          L"k.sfv", L"k.bin does not match its checksum! First file restored."},
         {"an md5 of the joined file, appending, MD5 off", true,
          [](const std::vector<std::string>&, const std::string&) { return "MD5 (k.bin) = " + std::string(32, '0'); },
@@ -1901,10 +1919,14 @@ TEST_F(SeamwrightChecksums, ARecoverySetRepairsDamagedParts) {
     };
     const std::wstring ok = L"checksum ok", repaired = L"repaired";
     const Case cases[] = {
-        {"one byte of the third part flipped", {{3, 500}},
-         L"Files joined and repaired (1 slice rebuilt).", {ok, ok, repaired, ok, ok}},
-        {"a byte of the first part and of the short last part flipped", {{1, 5}, {5, 650}},
-         L"Files joined and repaired (2 slices rebuilt).", {repaired, ok, ok, ok, repaired}},
+        {"one byte of the third part flipped",
+         {{3, 500}},
+         L"Files joined and repaired (1 slice rebuilt).",
+         {ok, ok, repaired, ok, ok}},
+        {"a byte of the first part and of the short last part flipped",
+         {{1, 5}, {5, 650}},
+         L"Files joined and repaired (2 slices rebuilt).",
+         {repaired, ok, ok, ok, repaired}},
     };
     const auto bytesOf = [](const unsigned char* data, std::size_t size) {
         return std::string(reinterpret_cast<const char*>(data), size);
@@ -2023,7 +2045,8 @@ TEST_F(SeamwrightChecksums, NamesOutsideTheAnsiCodePageMatchInUtf8) {
     std::string sfv = "\xEF\xBB\xBF";
     for (std::size_t i = 0; i < contents.size(); ++i) {
         // Upper-case Cyrillic in the listing: names match without regard to case.
-        const std::wstring listed = (i == 1 ? L"\u0915\u0424\u0410\u0419\u041b.BIN" : base) + L".00" + std::to_wstring(i + 1);
+        const std::wstring listed =
+            (i == 1 ? L"\u0915\u0424\u0410\u0419\u041b.BIN" : base) + L".00" + std::to_wstring(i + 1);
         sfv += utf8Of(listed) + " " + crcOf(contents[i]) + "\n";
     }
     part(L"names.sfv", sfv);
@@ -2070,18 +2093,26 @@ TEST_F(SeamwrightChecksums, Sha256AndSha1ListsCheckThePartsAndTheResult) {
         std::wstring statusLine;
         std::vector<std::wstring> column;
     };
-    const std::wstring ok = L"checksum ok", bad = L"checksum bad", match = L"Files joined successfully! Checksums match.";
+    const std::wstring ok = L"checksum ok", bad = L"checksum bad",
+                       match = L"Files joined successfully! Checksums match.";
     const std::vector<std::wstring> allOk(5, ok), plain(5, L"ok");
     const Case cases[] = {
-        {"SHA256SUMS of the parts and the result", L"SHA256SUMS", true, Form::Plain, true, true,
-         false, 0, match, allOk},
+        {"SHA256SUMS of the parts and the result", L"SHA256SUMS", true, Form::Plain, true, true, false, 0, match,
+         allOk},
         {"the tagged form", L"SHA256SUMS", true, Form::Tagged, true, true, false, 0, match, allOk},
-        {"one byte of the fourth part flipped", L"SHA256SUMS", true, Form::Plain, true, true, false,
-         4, L"Files joined, but s.bin.004 does not match its checksum!", {ok, ok, ok, bad, ok}},
-        {"a .sha1 of the result that matches", L"s.sha1", false, Form::Plain, false, true, false, 0,
-         match, plain},
-        {"a .sha1 of the result that does not match", L"s.sha1", false, Form::Tagged, false, true, true,
-         0, L"Files joined, but s.bin does not match its checksum!", plain},
+        {"one byte of the fourth part flipped",
+         L"SHA256SUMS",
+         true,
+         Form::Plain,
+         true,
+         true,
+         false,
+         4,
+         L"Files joined, but s.bin.004 does not match its checksum!",
+         {ok, ok, ok, bad, ok}},
+        {"a .sha1 of the result that matches", L"s.sha1", false, Form::Plain, false, true, false, 0, match, plain},
+        {"a .sha1 of the result that does not match", L"s.sha1", false, Form::Tagged, false, true, true, 0,
+         L"Files joined, but s.bin does not match its checksum!", plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2090,7 +2121,8 @@ TEST_F(SeamwrightChecksums, Sha256AndSha1ListsCheckThePartsAndTheResult) {
         for (const std::string& content : contents) whole += content;
         const char* tag = c.sha256 ? "SHA256" : "SHA1";
         auto line = [&](const std::string& name, const std::string& digest) {
-            return c.form == Form::Plain ? digest + "  " + name + "\n" : std::string(tag) + " (" + name + ") = " + digest + "\n";
+            return c.form == Form::Plain ? digest + "  " + name + "\n"
+                                         : std::string(tag) + " (" + name + ") = " + digest + "\n";
         };
         std::string list;
         for (std::size_t i = 0; c.listParts && i < contents.size(); ++i) {

@@ -1,7 +1,7 @@
 // seamwright installed where it cannot write (as under Program Files for a standard user): its
 // options live in the user's application data folder, and a settings file next to the program
-// (portable use) is read until a per-user one written later exists. Run by readonly_program_folders, which makes the folders
-// read-only for everyone and names them in SEAMWRIGHT_READONLY_FOLDERS (a Unix path).
+// (portable use) is read until a per-user one written later exists. Run by readonly_program_folders, which makes the
+// folders read-only for everyone and names them in SEAMWRIGHT_READONLY_FOLDERS (a Unix path).
 #include "e2e_driver.h"
 #include "resource_ids.h"
 
@@ -33,9 +33,10 @@ constexpr DWORD StartTimeoutMs = 30000;
 std::wstring dosPath(const std::string& unixPath) {
     using DosFileName = WCHAR*(CDECL*)(const char*);
     HMODULE kernel = GetModuleHandleW(L"kernel32");
-    auto dosFileName = kernel ? reinterpret_cast<DosFileName>(
-                                    reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
-                              : nullptr;
+    auto dosFileName =
+        kernel
+            ? reinterpret_cast<DosFileName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")))
+            : nullptr;
     WCHAR* path = dosFileName ? dosFileName(unixPath.c_str()) : nullptr;
     if (!path) return L"";
     std::wstring result = path;

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> file(std::initializer_list<int> bytes) {
 JoinOptions decoded(const std::vector<std::uint8_t>& bytes) { return optionsFromSettings(bytes.data(), bytes.size()); }
 
 // Every option away from its default.
-const JoinOptions AllFlipped{false, true, false, true, true, true, false, true, true,
+const JoinOptions AllFlipped{false, true, false, true, true, true,  false, true, true,
                              true,  true, false, true, true, false, false, false};
 
 TEST(SettingsFile, PathIsTheExecutableWithoutItsThreeLetterExtension) {
@@ -52,10 +52,12 @@ TEST(SettingsFile, BytesGiveTheseOptions) {
     } cases[] = {
         {"no bytes", {}, {}},
         {"seven bytes", file({1, 0, 7, 0, 0, 1, 0}), {}},
-        {"eight bytes: offsets 4 to 7, the rest keep their defaults", file({1, 0, 7, 0, 0, 1, 0, 1}),
+        {"eight bytes: offsets 4 to 7, the rest keep their defaults",
+         file({1, 0, 7, 0, 0, 1, 0, 1}),
          {.autoSort = false, .appendToFirst = true, .clearListAfterJoin = false, .alwaysOnTop = true}},
         // Cut short before byte 17: the Recycle Bin stays on, so deleting parts never deletes for good.
-        {"sixteen bytes keep the Recycle Bin", file({1, 0, 7, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+        {"sixteen bytes keep the Recycle Bin",
+         file({1, 0, 7, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
          {.deletePartsWhenDone = true}},
         {"eighteen bytes carry the Recycle Bin",
          file({1, 0, 7, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}),
@@ -67,16 +69,21 @@ TEST(SettingsFile, BytesGiveTheseOptions) {
         {"version 2 is ignored", file({2, 0, 7, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0}), {}},
         {"version 257 is ignored", file({1, 1, 7, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0}), {}},
         {"twenty-two zeros are no file of ours", std::vector<std::uint8_t>(22, 0), {}},
-        {"revision 5 ignores offsets 17 to 20", file({1, 0, 5, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0}),
+        {"revision 5 ignores offsets 17 to 20",
+         file({1, 0, 5, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0}),
          {.hashDisabled = false}},
-        {"revision 4: offset 10 zero means hashing available", file({1, 0, 4, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
+        {"revision 4: offset 10 zero means hashing available",
+         file({1, 0, 4, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}),
          {.hashDisabled = false}},
         {"revision 4: offset 10 one means hashing disabled", file({1, 0, 4, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0}), {}},
-        {"negative revision reads as old", file({1, 0, 0xFF, 0xFF, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+        {"negative revision reads as old",
+         file({1, 0, 0xFF, 0xFF, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
          {.hashDisabled = false}},
-        {"values other than 1 count as set", file({1, 0, 7, 0, 9, 0, 2, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}),
+        {"values other than 1 count as set",
+         file({1, 0, 7, 0, 9, 0, 2, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}),
          {.alwaysOnTop = true}},
-        {"the sequence byte sets nothing", file({1, 0, 7, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xC3}),
+        {"the sequence byte sets nothing",
+         file({1, 0, 7, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xC3}),
          {}},
     };
     for (const Case& c : cases) {
@@ -92,12 +99,12 @@ TEST(SettingsFile, BytesGiveTheseOptions) {
 
 TEST(SettingsFile, EveryOptionSurvivesSavingAndReading) {
     bool JoinOptions::*fields[] = {
-        &JoinOptions::autoSort, &JoinOptions::appendToFirst, &JoinOptions::clearListAfterJoin,
-        &JoinOptions::alwaysOnTop, &JoinOptions::computeCrc32, &JoinOptions::computeMd5,
-        &JoinOptions::hashDisabled, &JoinOptions::exitWhenDone, &JoinOptions::openOutputWhenDone,
+        &JoinOptions::autoSort,           &JoinOptions::appendToFirst,       &JoinOptions::clearListAfterJoin,
+        &JoinOptions::alwaysOnTop,        &JoinOptions::computeCrc32,        &JoinOptions::computeMd5,
+        &JoinOptions::hashDisabled,       &JoinOptions::exitWhenDone,        &JoinOptions::openOutputWhenDone,
         &JoinOptions::openFolderWhenDone, &JoinOptions::deletePartsWhenDone, &JoinOptions::useRecycleBin,
-        &JoinOptions::autoLoadDisabled, &JoinOptions::recurseSubfolders, &JoinOptions::sortByLastNumberOnly,
-        &JoinOptions::testMissingParts, &JoinOptions::testPartSizes,
+        &JoinOptions::autoLoadDisabled,   &JoinOptions::recurseSubfolders,   &JoinOptions::sortByLastNumberOnly,
+        &JoinOptions::testMissingParts,   &JoinOptions::testPartSizes,
     };
     std::vector<JoinOptions> cases = {JoinOptions{}, AllFlipped};
     for (bool JoinOptions::*field : fields) {
@@ -173,7 +180,8 @@ struct FakeSettingsDisk {
             return true;
         };
         a.makeFolder = [this](const std::wstring& folder) {
-            if (refused.count(folder) || refused.count(folderOf(folder)) || !folders.count(folderOf(folder))) return false;
+            if (refused.count(folder) || refused.count(folderOf(folder)) || !folders.count(folderOf(folder)))
+                return false;
             folders.insert(folder);
             return true;
         };
@@ -258,11 +266,13 @@ TEST(SettingsFilePlaces, TheNextStartReadsWhatTheLastRunWrote) {
         {"a read-only spell of one run", {Spell::Free, Spell::ReadOnlyFolder, Spell::Free, Spell::Free}},
         {"read-only from the first run", {Spell::ReadOnlyFolder, Spell::ReadOnlyFolder, Spell::Free}},
         {"a read-only file, then back", {Spell::Free, Spell::ReadOnlyFile, Spell::ReadOnlyFile, Spell::Free}},
-        {"alternating", {Spell::Free, Spell::ReadOnlyFolder, Spell::Free, Spell::FileHeld, Spell::Free,
-                         Spell::ReadOnlyFolder, Spell::ReadOnlyFolder}},
+        {"alternating",
+         {Spell::Free, Spell::ReadOnlyFolder, Spell::Free, Spell::FileHeld, Spell::Free, Spell::ReadOnlyFolder,
+          Spell::ReadOnlyFolder}},
         // The sequence numbers wrap round after 255 writes: a long spell must not undo that.
         {"three hundred read-only runs", std::vector<Spell>(300, Spell::ReadOnlyFolder)},
-        {"three hundred runs, then read-only", [] {
+        {"three hundred runs, then read-only",
+         [] {
              std::vector<Spell> runs(300, Spell::Free);
              runs.insert(runs.end(), 300, Spell::ReadOnlyFolder);
              runs.push_back(Spell::Free);
@@ -312,12 +322,12 @@ TEST(SettingsFilePlaces, WhichCopyCounts) {
         {"an older program wrote beside first", copy(a, 0, 10), copy(b, 9, 20), b},
         {"equal numbers: the later time", copy(a, 7, 10), copy(b, 7, 20), b},
         {"all equal: beside the program", copy(a, 7, 10), copy(b, 7, 10), a},
-        {"a copy cut to five bytes does not hide a sound one",
-         SettingsCopy{file({1, 0, 7, 0, 0}), 50}, copy(b, 1, 10), b},
+        {"a copy cut to five bytes does not hide a sound one", SettingsCopy{file({1, 0, 7, 0, 0}), 50}, copy(b, 1, 10),
+         b},
         {"a foreign version does not hide a sound one", SettingsCopy{std::vector<std::uint8_t>(22, 0), 50},
          copy(b, 1, 10), b},
-        {"a copy cut short still carries what it has", SettingsCopy{file({1, 0, 7, 0, 1, 1, 1, 0}), 50},
-         copy(b, 1, 10), JoinOptions{.appendToFirst = true}},
+        {"a copy cut short still carries what it has", SettingsCopy{file({1, 0, 7, 0, 1, 1, 1, 0}), 50}, copy(b, 1, 10),
+         JoinOptions{.appendToFirst = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

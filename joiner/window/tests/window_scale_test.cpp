@@ -11,8 +11,8 @@ TEST(WindowScale, PixelSizesFollowTheDpi) {
     };
     const Case cases[] = {
         {96, 25, 62, 16},
-        {120, 31, 78, 20},   // 31.25, 77.5 rounded
-        {144, 38, 93, 24},   // 37.5 rounded up
+        {120, 31, 78, 20},  // 31.25, 77.5 rounded
+        {144, 38, 93, 24},  // 37.5 rounded up
         {192, 50, 124, 32},
     };
     for (const Case& c : cases) {
@@ -48,12 +48,9 @@ TEST(WindowScale, HeightsWithAndWithoutTheHashGroup) {
         int full, shortened;
     };
     const Case cases[] = {
-        {"shown at 96", 435, true, 96, 435, 373},
-        {"hidden at 96", 373, false, 96, 435, 373},
-        {"shown at 144", 663, true, 144, 663, 570},
-        {"hidden at 144", 570, false, 144, 663, 570},
-        {"hidden at 120", 470, false, 120, 548, 470},
-        {"shown at 192", 870, true, 192, 870, 746},
+        {"shown at 96", 435, true, 96, 435, 373},     {"hidden at 96", 373, false, 96, 435, 373},
+        {"shown at 144", 663, true, 144, 663, 570},   {"hidden at 144", 570, false, 144, 663, 570},
+        {"hidden at 120", 470, false, 120, 548, 470}, {"shown at 192", 870, true, 192, 870, 746},
     };
     for (const Case& c : cases) {
         const WindowHeights heights = windowHeights(c.height, c.shown, c.dpi);

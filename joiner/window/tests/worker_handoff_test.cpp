@@ -142,9 +142,8 @@ TEST(WorkerHandoff, AnEndingWorkerAndTheNextOneNeverTakeEachOthersRequest) {
         SCOPED_TRACE(c.name);
         auto* scene = new Scene;
         auto startNext = [scene](std::function<void()> nextAsk) {
-            scene->next = std::async(std::launch::async, [scene, nextAsk] {
-                handOff(scene->handoff, scene->nextRequest, nextAsk);
-            });
+            scene->next = std::async(std::launch::async,
+                                     [scene, nextAsk] { handOff(scene->handoff, scene->nextRequest, nextAsk); });
         };
         scene->ending = std::async(std::launch::async, [scene, &c, startNext] {
             handOff(scene->handoff, scene->endingRequest, [&] { c.endingAsk(*scene, startNext); });
