@@ -246,8 +246,8 @@ namespace {
 // A set of the joined file with a middle part missing or cut short: every slice after the gap has
 // moved, and is found where it now lies; only the slices that held lost bytes are rebuilt.
 TEST_F(JoinPar2, SlicesMovedByAGapAreFoundAndOnlyTheLostRebuilt) {
-    // Four parts; the joined file's 35 slices of 4096 bytes. Part 2 holds [40000, 90001), which
-    // slices 9 to 21 touch; slices 22 to 34 lie in parts 3 and 4, some across their boundary.
+    // Four parts; the joined file's 35 slices of 4096 bytes. movie.mkv.002 holds [40000, 90001), which
+    // slices 9 to 21 touch; slices 22 to 34 lie in .003 and .004, some across their boundary.
     struct Case {
         const char* name;
         std::function<void(const fs::path&, PartList&)> damage;
@@ -381,7 +381,7 @@ TEST_F(JoinCommittedSet, SlicesMovedByAGapInTheJoinedFileAreFound) {
         std::size_t kept;  // bytes of that part left; 0: missing from the list
         std::wstring statusLine;
     };
-    // Of part 3, [2650, 3000) is lost: slices 13 and 14; part 2 held slices 5 to 9.
+    // Of p.avi.003, [2650, 3000) is lost: slices 13 and 14; p.avi.002 held slices 5 to 9.
     const Case cases[] = {
         {"the third part cut to 650 bytes", 3, 650,
          L"status blue timed: Files joined and repaired (2 slices rebuilt)."},

@@ -1999,7 +1999,7 @@ TEST_F(SeamwrightChecksums, SlicesMovedByAGapInTheJoinedFileAreFound) {
         std::wstring statusLine;
     };
     const Case cases[] = {
-        // Part 2 held slices 5 to 9; of part 3, [2650, 3000) is lost: slices 13 and 14.
+        // p.avi.002 held slices 5 to 9; of p.avi.003, [2650, 3000) is lost: slices 13 and 14.
         {"the second part missing", 2, 0, L"Files joined and repaired (5 slices rebuilt)."},
         {"the third part cut to 650 bytes", 3, 650, L"Files joined and repaired (2 slices rebuilt)."},
     };
