@@ -20,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using par2_test::flipByte;
 
 constexpr PartStatus Ok = PartStatus::Ok;
 constexpr PartStatus Good = PartStatus::ChecksumOk;
@@ -42,16 +43,7 @@ public:
     void prepare(const std::vector<std::size_t>& sizes = {40000, 50001, 7}) {
         TearDown();
         folder = par2_test::freshFolder("join_par2_");
-        window = RecordingWindow{};
-        clear(parts);
-        window.parts = &parts;
-        window.outputPath = (folder / "movie.mkv").wstring();
-        window.options.testMissingParts = false;
-        window.options.testPartSizes = false;
-        window.options.clearListAfterJoin = false;
-        state.parts = &parts;
-        state.window = recordingOps(window);
-        state.stopRequested = false;
+        joinThroughRecordingWindow(window, parts, state, (folder / "movie.mkv").wstring());
         std::mt19937 random(11);
         joined.clear();
         for (std::size_t part = 0; part < sizes.size(); ++part) {
@@ -83,14 +75,6 @@ public:
     RecordingWindow window;
     JoinState state;
 };
-
-void flipByte(const fs::path& file, std::uint64_t at) {
-    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
-    stream.seekg(static_cast<std::streamoff>(at));
-    const char byte = static_cast<char>(stream.get() ^ 0x20);
-    stream.seekp(static_cast<std::streamoff>(at));
-    stream.put(byte);
-}
 
 TEST_F(JoinPar2, EverySliceCheckedInTheCopyPass) {
     const std::string parts3 = "movie.mkv.001 movie.mkv.002 movie.mkv.003";
@@ -284,13 +268,7 @@ class JoinCommittedSet : public ::testing::Test {
 public:
     void SetUp() override {
         folder = par2_test::freshFolder("join_committed_set_");
-        window.parts = &parts;
-        window.outputPath = (folder / "p.avi").wstring();
-        window.options.testMissingParts = false;
-        window.options.testPartSizes = false;
-        window.options.clearListAfterJoin = false;
-        state.parts = &parts;
-        state.window = recordingOps(window);
+        joinThroughRecordingWindow(window, parts, state, (folder / "p.avi").wstring());
         for (int number = 1; number <= 5; ++number) {
             const std::string bytes = recovery_fixture::part(number);
             joined += bytes;

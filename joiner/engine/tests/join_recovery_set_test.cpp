@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using par2_test::Bytes;
+using par2_test::flipByte;
 
 constexpr PartStatus Ok = PartStatus::Ok;
 constexpr PartStatus Good = PartStatus::ChecksumOk;
@@ -33,12 +34,6 @@ const std::wstring Match = L"status blue timed: Files joined successfully! Check
 std::wstring rebuilt(int slices) {
     return L"status blue timed: Files joined and repaired (" + std::to_wstring(slices) +
            (slices == 1 ? L" slice rebuilt)." : L" slices rebuilt).");
-}
-
-void flipByte(const fs::path& file, std::uint64_t at) {
-    Bytes bytes = par2_test::readWhole(file);
-    bytes[at] ^= 0x20;
-    par2_test::writeWhole(file, bytes);
 }
 
 // A folder of parts (three of 20,000 bytes unless told), the join's window and state.
@@ -59,17 +54,8 @@ public:
                  std::size_t size = 20000, std::uint32_t seed = 5) {
         TearDown();
         folder = par2_test::freshFolder("join_recovery_set_");
-        window = RecordingWindow{};
-        clear(parts);
-        window.parts = &parts;
-        window.outputPath = (folder / "movie.mkv").wstring();
-        window.options.testMissingParts = false;
-        window.options.testPartSizes = false;
-        window.options.clearListAfterJoin = false;
+        joinThroughRecordingWindow(window, parts, state, (folder / "movie.mkv").wstring());
         window.options.useRecycleBin = false;
-        state.parts = &parts;
-        state.window = recordingOps(window);
-        state.stopRequested = false;
         joined.clear();
         partNames = names;
         for (const std::string& name : names) {

@@ -43,6 +43,13 @@ inline Bytes noise(std::size_t length, std::uint32_t seed) {
     return bytes;
 }
 
+// One byte of the file flipped in place, as a damaged download has it.
+inline void flipByte(const fs::path& file, std::uint64_t at) {
+    Bytes bytes = readWhole(file);
+    bytes[at] ^= 0x20;
+    writeWhole(file, bytes);
+}
+
 inline fs::path freshFolder(const char* prefix) {
     const fs::path folder = fs::temp_directory_path() /
                             (prefix + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -98,3 +98,17 @@ std::vector<PartStatus> listedStatuses(const PartList& parts) {
     for (const PartNode* node = parts.first; node; node = node->next) found.push_back(node->entry.status);
     return found;
 }
+
+void joinThroughRecordingWindow(RecordingWindow& window, PartList& parts, JoinState& state,
+                                const std::wstring& outputPath) {
+    window = RecordingWindow{};
+    clear(parts);
+    window.parts = &parts;
+    window.outputPath = outputPath;
+    window.options.testMissingParts = false;
+    window.options.testPartSizes = false;
+    window.options.clearListAfterJoin = false;
+    state.parts = &parts;
+    state.window = recordingOps(window);
+    state.stopRequested = false;
+}

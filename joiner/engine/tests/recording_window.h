@@ -1,5 +1,6 @@
 #pragma once
 // A stand-in for the main window that records every operation the engine asks for, in order.
+#include "join_state.h"
 #include "part_list.h"
 #include "window_ops.h"
 
@@ -42,6 +43,11 @@ struct RecordingWindow {
 };
 
 JoinWindowOps recordingOps(RecordingWindow& window);
+
+// A fresh recording window and join state over parts (emptied), joining into outputPath with the
+// pre-join questions off and the list kept after the join.
+void joinThroughRecordingWindow(RecordingWindow& window, PartList& parts, JoinState& state,
+                                const std::wstring& outputPath);
 
 // The status of each part of the list, in list order.
 std::vector<PartStatus> listedStatuses(const PartList& parts);
