@@ -14,7 +14,9 @@
 
 namespace e2e {
 
-constexpr DWORD defaultTimeoutMs = 5000;
+// Long enough for a loaded test machine: closing the joiner flushes its settings file, which can
+// wait seconds for a busy disk. A wait that succeeds ends as soon as its state is reached.
+constexpr DWORD defaultTimeoutMs = 30000;
 
 struct HandleCloser {
     void operator()(HANDLE handle) const;

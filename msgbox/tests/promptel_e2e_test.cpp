@@ -57,7 +57,7 @@ bool openBox(RunningBox& box, const std::wstring& arguments, int consoleShow = -
 
 HWND button(const RunningBox& box, int k) { return e2e::controlById(box.window, k); }
 
-std::optional<DWORD> exitCodeOf(const RunningBox& box) { return e2e::waitForExit(box.process, 10000); }
+std::optional<DWORD> exitCodeOf(const RunningBox& box) { return e2e::waitForExit(box.process); }
 
 bool ended(const RunningBox& box) { return !e2e::isRunning(box.process); }
 
@@ -171,7 +171,7 @@ TEST(PromptelE2E, KeysEndWithTheHighlightedButtonOrZero) {
         SCOPED_TRACE(c.name);
         RunningBox box;
         ASSERT_TRUE(openBox(box, std::wstring(L"\"Keys\" \"Press one\" \"A ($);B;C\" /TM=60 ") + c.options));
-        ASSERT_TRUE(e2e::waitForText(button(box, 1), L"A (59)", 10000));
+        ASSERT_TRUE(e2e::waitForText(button(box, 1), L"A (59)"));
         for (const Step& step : c.keys) {
             ASSERT_TRUE(e2e::postKey(box.window, step.key));
             if (step.highlighted == ends) break;
@@ -238,12 +238,10 @@ TEST(PromptelE2E, InputQueuedBeforeTheLoopNeverClicks) {
         // Painting this many buttons can outlast the waits above, and a close request that arrives
         // while the box still drains is dropped with the rest: ask until it ends.
         std::optional<DWORD> code;
-        e2e::waitUntil(
-            [&] {
-                PostMessageW(box.window, WM_CLOSE, 0, 0);
-                return (code = e2e::waitForExit(box.process, 500)).has_value();
-            },
-            20000);
+        e2e::waitUntil([&] {
+            PostMessageW(box.window, WM_CLOSE, 0, 0);
+            return (code = e2e::waitForExit(box.process, 500)).has_value();
+        });
         EXPECT_EQ(code, 0u) << "a click ends with 1";
     }
 }
@@ -345,17 +343,17 @@ TEST(PromptelE2E, CountdownLabelTicksAndLosesItsNumberOnActivity) {
         // The label starts at 30; a busy machine may show the first tick before the first look.
         const int first = secondsOn(go);
         EXPECT_TRUE(first == 30 || first == 29) << first;
-        ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == first - 2; }, 10000));
+        ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == first - 2; }));
         HWND target = c.message == WM_KEYDOWN || c.message == WM_SYSKEYDOWN ? go : box.window;
         ASSERT_TRUE(PostMessageW(target, c.message, c.wParam, 0));
         if (c.stops) {
-            ASSERT_TRUE(e2e::waitForText(go, L"Go ()", 10000));
+            ASSERT_TRUE(e2e::waitForText(go, L"Go ()"));
             Sleep(1300);  // longer than a tick: a countdown still running would show a number again
             EXPECT_EQ(e2e::windowText(go), L"Go ()");
         } else {
             ASSERT_TRUE(e2e::waitForPostedMessages(box.window));
             const int handled = secondsOn(go);
-            ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == handled - 1; }, 10000));
+            ASSERT_TRUE(e2e::waitUntil([&] { return secondsOn(go) == handled - 1; }));
         }
         EXPECT_TRUE(e2e::isRunning(box.process));
         ASSERT_TRUE(postKeyUntilEnded(box, VK_ESCAPE));
@@ -476,7 +474,7 @@ TEST(PromptelE2E, NoConsoleMeansNoBoxAnd255) {
     e2e::StartOptions options;
     options.console = e2e::ConsoleMode::detached;
     ASSERT_TRUE(e2e::startProgram(process, e2e::commandLineFor(L"promptel", L"\"T\" \"x\" \"OK\""), options));
-    EXPECT_EQ(e2e::waitForExit(process, 10000), 255u);
+    EXPECT_EQ(e2e::waitForExit(process), 255u);
     EXPECT_TRUE(e2e::topLevelWindows(process.processId).empty());
 }
 

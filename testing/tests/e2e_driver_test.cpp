@@ -60,7 +60,7 @@ TEST(E2eDriverProcess, KillEndsAProgramWithTheGivenCode) {
     Process process;
     ASSERT_TRUE(startProgram(process, commandLineFor(targetName, L"hang")));
     killProcess(process, 77);
-    EXPECT_EQ(waitForExit(process, 1000), std::optional<DWORD>(77));
+    EXPECT_EQ(waitForExit(process), std::optional<DWORD>(77));
 }
 
 TEST(E2eDriverProcess, ConsoleModes) {

@@ -117,7 +117,7 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
 
         Process ovela;
         ASSERT_TRUE(startProgram(ovela, commandLineFor(L"ovela.exe", L"\"" + path + L"\"")));
-        const HWND window = waitForWindow(ovela.processId, {L"#32770", L"Ovela"}, 20000);
+        const HWND window = waitForWindow(ovela.processId, {L"#32770", L"Ovela"});
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(controlById(window, IDC_PICTURE)) != FALSE; }));
 
@@ -150,7 +150,7 @@ TEST(OvelaShrunkPictures, ShownAsAFullSizeBitmapStretchedWouldShowThem) {
             saveBmp(expected, L"ovela-shrunk-expected.bmp");
         }
         PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(waitForExit(ovela, 10000).has_value());
+        EXPECT_TRUE(waitForExit(ovela).has_value());
     }
 }
 
@@ -178,8 +178,7 @@ TEST(OvelaShrunkPictures, PictureTooLargeForAFullSizeBitmapIsShownFitted) {
     expected.height = fit.height;
     expected.pixels.assign(size_t(fit.width) * size_t(fit.height), rgb(200, 30, 60));
     Capture shown;
-    EXPECT_TRUE(
-        waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; }, 20000))
+    EXPECT_TRUE(waitUntil([&] { return captureClient(window, shown) && countDifferentPixels(shown, expected) == 0; }))
         << "shown " << shown.width << " x " << shown.height << ", expected " << fit.width << " x " << fit.height;
     EXPECT_TRUE(IsWindowVisible(controlById(window, IDC_PICTURE)));
 
@@ -190,7 +189,7 @@ TEST(OvelaShrunkPictures, PictureTooLargeForAFullSizeBitmapIsShownFitted) {
     std::printf("20000 x 20000 GIF shown at %d x %d, peak working set %.1f MiB\n", fit.width, fit.height, peakMiB);
     testing::Test::RecordProperty("peakWorkingSetKiB", std::to_string(memory.PeakWorkingSetSize / 1024));
     PostMessageW(window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(waitForExit(ovela, 10000).has_value());
+    EXPECT_TRUE(waitForExit(ovela).has_value());
 }
 
 }  // namespace

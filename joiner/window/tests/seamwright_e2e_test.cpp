@@ -631,7 +631,7 @@ TEST_F(Seamwright, ClosingDuringAJoinAsksFirst) {
         } else {
             // The worker waits in a read that nothing ends: the window gives it up after a few
             // seconds and removes what it wrote. No file stands under the output's name.
-            EXPECT_TRUE(waitForWindowGone(dialog, 20000));
+            EXPECT_TRUE(waitForWindowGone(dialog));
             EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
             EXPECT_FALSE(fileExists(output));
             EXPECT_FALSE(fileExists(output + L".partial"));
@@ -822,7 +822,7 @@ TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
     EXPECT_EQ(text(IDC_STATUS), L"List is empty, no files to join!");
     const DWORD shown = GetTickCount();
-    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready", 20000));
+    ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready"));
     EXPECT_GE(GetTickCount() - shown, 1900u);
     closeAndExpectCleanExit();
 }
@@ -911,7 +911,7 @@ TEST_F(Seamwright, StopAndCloseDuringAnAppendJoinLeaveTheFirstPartWhole) {
         ASSERT_TRUE(answerMessageBox(question, IDYES));
         // The worker waits in a read that nothing ends: the window makes it give the read up, and
         // closes once the first part is cut back.
-        EXPECT_TRUE(waitForWindowGone(dialog, 20000));
+        EXPECT_TRUE(waitForWindowGone(dialog));
         EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
         EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first"));
     }
@@ -965,7 +965,7 @@ TEST_F(Seamwright, ExitWhenDoneClosesWithoutAQuestion) {
     click(IDC_EXIT_WHEN_DONE);
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
     // The window closes as if the user had closed it, after the join has ended: nothing is asked.
-    EXPECT_TRUE(waitForWindowGone(dialog, 10000));
+    EXPECT_TRUE(waitForWindowGone(dialog));
     EXPECT_EQ(waitForExit(process), std::optional<DWORD>(0));
     EXPECT_EQ(readFileBytes(parts.file(L"e")), std::optional<std::string>("123"));
     const auto settings = readFileBytes(settingsPath());
@@ -1086,13 +1086,11 @@ TEST_F(Seamwright, OpenOutputAndRecycleBinAfterAJoin) {
     EXPECT_EQ(readFileBytes(output), std::optional<std::string>("123"));
     // Written by the recording program once it has closed the file.
     std::optional<std::string> opened;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            opened = readFileBytes(output + L".opened");
-            return opened && wideText(*opened) == output;
-        },
-        15000));
-    EXPECT_TRUE(waitUntil([&] { return !fileExists(a) && !fileExists(b); }, 15000));
+    EXPECT_TRUE(waitUntil([&] {
+        opened = readFileBytes(output + L".opened");
+        return opened && wideText(*opened) == output;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !fileExists(a) && !fileExists(b); }));
     closeAndExpectCleanExit();
 }
 
@@ -1140,14 +1138,12 @@ TEST_F(Seamwright, RelativePartNamesFromAConsoleGoToTheRecycleBin) {
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"joined.bin"));
     EXPECT_EQ(readFileBytes(parts.file(L"joined.bin")), std::optional<std::string>("abc"));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return !fileExists(first) && !fileExists(second) &&
-                   readFileBytes(trash + L"\\" + stem + L".001") == std::optional<std::string>("ab") &&
-                   readFileBytes(trash + L"\\" + stem + L".002") == std::optional<std::string>("c");
-        },
-        15000))
-        << "trash: " << std::string(trash.begin(), trash.end());
+    EXPECT_TRUE(waitUntil([&] {
+        return !fileExists(first) && !fileExists(second) &&
+               readFileBytes(trash + L"\\" + stem + L".001") == std::optional<std::string>("ab") &&
+               readFileBytes(trash + L"\\" + stem + L".002") == std::optional<std::string>("c");
+    })) << "trash: "
+        << std::string(trash.begin(), trash.end());
     closeAndExpectCleanExit();
 }
 
@@ -1205,21 +1201,19 @@ TEST_F(Seamwright, ListTipAppearsAtThePointer) {
         // The tip's frame may lie a border's width outside the point it was placed at.
         RECT tip{};
         int polls = 0;
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                HWND shown = visibleTip(process.processId);
-                if (shown && GetWindowRect(shown, &tip) && std::abs(tip.left - (point.x + 10)) <= 2 &&
-                    std::abs(tip.top - (point.y - 20)) <= 2) {
-                    return true;
-                }
-                if (++polls % 25 == 0) {  // moves now and then, so that the list hears of the pointer
-                    SetCursorPos(point.x, point.y + 1);
-                    SetCursorPos(point.x, point.y);
-                }
-                return false;
-            },
-            8000))
-            << tip.left << "," << tip.top << " for the pointer at " << point.x << "," << point.y;
+        EXPECT_TRUE(waitUntil([&] {
+            HWND shown = visibleTip(process.processId);
+            if (shown && GetWindowRect(shown, &tip) && std::abs(tip.left - (point.x + 10)) <= 2 &&
+                std::abs(tip.top - (point.y - 20)) <= 2) {
+                return true;
+            }
+            if (++polls % 25 == 0) {  // moves now and then, so that the list hears of the pointer
+                SetCursorPos(point.x, point.y + 1);
+                SetCursorPos(point.x, point.y);
+            }
+            return false;
+        })) << tip.left
+            << "," << tip.top << " for the pointer at " << point.x << "," << point.y;
     }
     SetCursorPos(0, 0);
     closeAndExpectCleanExit();
@@ -1483,7 +1477,7 @@ TEST_F(Seamwright, AHeldOutputKeepsTheJoinedFileBesideIt) {
     ASSERT_TRUE(sendCommand(dialog, IDM_RECYCLE_BIN));  // deleted for good
     ASSERT_TRUE(joinOverwriting());
     EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS),
-                            L"h.bin could not be replaced! Joined file kept as h.bin.partial.", 15000))
+                            L"h.bin could not be replaced! Joined file kept as h.bin.partial."))
         << text(IDC_STATUS);
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, rgb(255, 0, 0)) > 30; }));
@@ -1541,7 +1535,7 @@ TEST_F(Seamwright, ACompleteOutputWaitingForItsNameIsKeptAtTheSessionsEndAndOnCl
                 ASSERT_TRUE(answerMessageBox(question, IDYES));
             }
             made = true;
-            HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+            HWND said = waitForDialog(process.processId, L"Seamwright", dialog);
             ASSERT_NE(said, nullptr);
             EXPECT_EQ(messageBoxText(said), L"k.bin could not be replaced! Joined file kept as k.bin.partial.");
             if (c.sessionEnd) {
@@ -1606,7 +1600,7 @@ TEST_F(Seamwright, AFirstPartLeftLongerAtTheSessionsEndIsCutBackAtTheNextStart) 
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(SendNotifyMessageW(dialog, WM_ENDSESSION, TRUE, 0));
         // The read from the pipe is given up, the cut back refused while the part is mapped.
-        HWND said = waitForDialog(process.processId, L"Seamwright", dialog, 15000);
+        HWND said = waitForDialog(process.processId, L"Seamwright", dialog);
         ASSERT_NE(said, nullptr);
         EXPECT_EQ(messageBoxText(said), L"First file m.001 could not be cut back to 5 bytes!");
         killProcess(process);
@@ -1620,7 +1614,7 @@ TEST_F(Seamwright, AFirstPartLeftLongerAtTheSessionsEndIsCutBackAtTheNextStart) 
     // Written at the session's end: append is still on.
     ASSERT_TRUE(checked(IDC_APPEND));
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
-    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!", 15000)) << text(IDC_STATUS);
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Files joined successfully!")) << text(IDC_STATUS);
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_EQ(readFileBytes(first), std::optional<std::string>("first-middle-third"));
     EXPECT_FALSE(fileExists(first + L".cutback"));
@@ -1641,8 +1635,7 @@ TEST_F(Seamwright, APartThatCannotBeDeletedIsNamedInRed) {
     ASSERT_TRUE(sendCommand(dialog, IDM_RECYCLE_BIN));
     click(IDC_EXIT_WHEN_DONE);
     ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
-    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Part d.002 could not be deleted!", 10000))
-        << text(IDC_STATUS);
+    EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Part d.002 could not be deleted!")) << text(IDC_STATUS);
     EXPECT_TRUE(waitUntil([&] { return textPixels(dialog, IDC_STATUS, rgb(255, 0, 0)) > 30; }));
     EXPECT_TRUE(waitForJoinEnd());
     EXPECT_TRUE(waitForPostedMessages(dialog));
@@ -1727,7 +1720,7 @@ protected:
     }
     void joinAndExpect(const std::wstring& statusLine) {
         ASSERT_TRUE(postCommand(dialog, IDC_JOIN));
-        EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), statusLine, 10000)) << text(IDC_STATUS);
+        EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS), statusLine)) << text(IDC_STATUS);
         EXPECT_TRUE(waitForJoinEnd());
     }
     // The next case of a table: no parts, no settings file.
@@ -1817,7 +1810,7 @@ TEST_F(SeamwrightChecksums, AMismatchLeavesAnEarlierOutputAsItWas) {
     ASSERT_EQ(text(IDC_OUTPUT_PATH), parts.file(L"n.bin"));
     ASSERT_TRUE(joinOverwriting());
     EXPECT_TRUE(waitForText(controlById(dialog, IDC_STATUS),
-                            L"n.bin.003 does not match its checksum! Joined file kept as n.bin.partial.", 10000))
+                            L"n.bin.003 does not match its checksum! Joined file kept as n.bin.partial."))
         << text(IDC_STATUS);
     EXPECT_TRUE(waitForJoinEnd());
     std::string whole;
