@@ -5,7 +5,6 @@
 #include "cut_back_record.h"
 #include "join_output.h"
 #include "join_repair.h"
-#include "join_repair_stage.h"
 #include "path_name.h"
 #include "prejoin_checks.h"
 

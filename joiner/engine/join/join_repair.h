@@ -1,12 +1,14 @@
 #pragma once
-// The repair stage of a join: once the copy pass has found damaged or missing slices of a recovery
-// set's files, the lost slices are rebuilt into the temporary output, whose every region is then
-// checked against its file's MD5 before the output may take its name. The parts on disk are only
-// read. Where every region already lies in the output at its described place and length (damaged
-// bytes only), the rebuilt slices are written over the damaged ones there; where a part is missing,
-// short or long, the output is first written again from the parts in the described layout.
+// The repair stage of a join: after the copy pass of a new output, the slices a recovery set found
+// damaged or missing are rebuilt into the temporary output, whose every region is then checked
+// against its file's MD5 before the output may take its name. The parts on disk are only read.
+// Where every region already lies in the output at its described place and length (damaged bytes
+// only), the rebuilt slices are written over the damaged ones there; where a part is missing, short
+// or long, the output is first written again from the parts in the described layout.
+#include "block_consumer.h"
 #include "checksum_files.h"
 #include "file_io.h"
+#include "join_output.h"
 #include "par2_checks.h"
 #include "part_list.h"
 #include "slice_rebuild.h"
@@ -97,3 +99,24 @@ std::wstring moreRecoveryNeededText(std::size_t moreNeeded);
 bool joinRepairRegions(const Par2Checks& checks, const PartList& parts, const std::wstring& writtenPath,
                        std::uint64_t outputSize, const std::vector<std::uint64_t>& copied,
                        std::vector<RepairRegion>& regions);
+
+enum class RepairStageEnd {
+    NotNeeded,  // no recovery set, or nothing of it damaged: the join goes on as before
+    Repaired,   // the output is whole and checked; the parts with rebuilt bytes show "repaired"
+    TooFew,     // not enough recovery data: the join ends as a mismatch does, saying how much more
+    Failed,     // the status line says why; the output is not to take its name
+};
+
+struct RepairStageResult {
+    RepairStageEnd end = RepairStageEnd::NotNeeded;
+    std::size_t rebuilt = 0;  // slices of the output rebuilt
+    std::size_t moreNeeded = 0;
+};
+
+// An append is never repaired: the first part would be rewritten in place.
+RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks);
+// The whole-output hashes of a repaired output, read back from it (the copy pass hashed the damaged
+// bytes); empty where not asked for, or where the output could not be read.
+WholeHashes readBackHashes(JoinOutput& output, bool crc, bool md5);
+// After the checksum results are shown: the listed parts whose bytes were rebuilt show "repaired".
+void markRepairedParts(PartList& parts, const Par2Checks& checks);
