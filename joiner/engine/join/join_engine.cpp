@@ -20,6 +20,7 @@ const wchar_t* const TextReadFailed = L"File read failed!";
 const wchar_t* const TextOutputIsPart = L"Output file is one of the parts to join!";
 const wchar_t* const TextFirstRepeated = L"The first file is in the list again as a later part!";
 const wchar_t* const TextNoMemory = L"Not enough memory to join!";
+const wchar_t* const TextStillDamaged = L"Repaired output does not match its checksum!";
 
 // An open file that is closed on every way out.
 struct OpenFile {
@@ -325,17 +326,33 @@ void showResults(Join& join, const WholeHashes& whole, const ChecksumVerdict& ve
     }
 }
 
+// False, after telling the user, when the repair stage ended the join; the output is undone as the
+// Join record goes.
+bool repairCompleted(Join& join, RepairEnd end) {
+    switch (end) {
+    case RepairEnd::NotNeeded:
+    case RepairEnd::Repaired:
+    case RepairEnd::TooFew: return true;
+    case RepairEnd::Stopped: join.state.window.resetStatus(); return false;
+    case RepairEnd::ReadFailed: fail(join.state, TextReadFailed); return false;
+    case RepairEnd::WriteFailed: fail(join.state, TextWriteFailed); return false;
+    case RepairEnd::NoMemory: fail(join.state, TextNoMemory); return false;
+    case RepairEnd::StillDamaged: fail(join.state, TextStillDamaged); return false;
+    }
+    return false;
+}
+
 // Hash texts, checksum results and the status line of a complete join. A repaired output: the
 // parts rebuilt show it. Too little recovery data: the status says how much more is needed.
-void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, const RepairStageResult& repair,
+void reportJoin(Join& join, const WholeHashes& whole, const ChecksumVerdict& verdict, const RepairOutcome& repair,
                 bool clearList) {
     JoinWindowOps& window = join.state.window;
-    const bool repaired = repair.end == RepairStageEnd::Repaired;
+    const bool repaired = repair.end == RepairEnd::Repaired;
     showResults(join, whole, verdict);
     if (repaired) {
         onWindowThread(window, [&] { markRepairedParts(join.parts, join.consumer.checks.par2); });
         window.showStatus(repairedStatusText(repair.rebuilt), StatusBlue, true);
-    } else if (repair.end == RepairStageEnd::TooFew) {
+    } else if (repair.end == RepairEnd::TooFew) {
         window.showStatus(moreRecoveryNeededText(repair.moreNeeded), StatusRed, true);
     } else if (verdict.checked) {
         window.showStatus(checksumStatusText(verdict), verdict.allMatch ? StatusBlue : StatusRed, true);
@@ -376,16 +393,16 @@ bool runJoin(JoinState& state) {
     const WholeHashes whole = finishWhole(join.consumer);
     const ChecksumVerdict verdict = checksumVerdict(join.consumer.checks, join.parts, whole.crc, whole.md5);
     // Slices a recovery set found damaged are rebuilt into the output before it takes its name.
-    const RepairStageResult repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
-    if (repair.end == RepairStageEnd::Failed) return false;
+    const RepairOutcome repair = repairDamagedSlices(join.output, join.parts, join.consumer.checks.par2);
+    if (!repairCompleted(join, repair.end)) return false;
     // The hashes of a repaired output are read back from it: the copy pass hashed the damaged bytes.
-    const WholeHashes shown = repair.end == RepairStageEnd::Repaired
+    const WholeHashes shown = repair.end == RepairEnd::Repaired
                                   ? readBackHashes(join.output, join.consumer.crcShown, join.consumer.md5Shown)
                                   : whole;
     // A damaged part stays on disk and in the list, and the window stays open to say which it is. So
     // does a missing part that could not be rebuilt: the output lacks its bytes.
-    const bool repairIncomplete = repair.end == RepairStageEnd::TooFew;
-    const bool damaged = (!verdict.allMatch && repair.end != RepairStageEnd::Repaired) || repairIncomplete;
+    const bool repairIncomplete = repair.end == RepairEnd::TooFew;
+    const bool damaged = (!verdict.allMatch && repair.end != RepairEnd::Repaired) || repairIncomplete;
     if (append && damaged) {
         undoAppend(join, verdict);
         return false;

@@ -304,21 +304,19 @@ std::vector<std::uint64_t> copiedSizes(const FileOps& files, const PartList& par
     return sizes;
 }
 
-enum class SideCheck { Done, Stopped, ReadFailed };
-
 // The set's files that the output does not hold, found in the first part's folder by their names and
 // checked slice by slice, so that their sound slices serve the solve; a region each, without a
-// source where the file is not there.
-SideCheck checkSideFiles(JoinState& state, const std::wstring& firstPart, Par2Checks& checks,
+// source where the file is not there. Repaired once every one is checked.
+RepairEnd checkSideFiles(JoinState& state, const std::wstring& firstPart, Par2Checks& checks,
                          std::vector<RepairRegion>& regions) {
-    if (checks.sideFiles.empty()) return SideCheck::Done;
+    if (checks.sideFiles.empty()) return RepairEnd::Repaired;
     const FileOps& files = *state.files;
     const NameRules rules = platformNameRules();
     const std::size_t separator = firstPart.find_last_of(L"\\/");
     const std::wstring folder = separator == std::wstring::npos ? L"" : firstPart.substr(0, separator + 1);
     const std::vector<std::wstring> listing = state.checksumSource.list(folder + L"*");
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[JoinBlockSize]);
-    if (!block) return SideCheck::ReadFailed;
+    if (!block) return RepairEnd::NoMemory;
     for (std::size_t file : checks.sideFiles) {
         RepairRegion region;
         region.file = file;
@@ -339,7 +337,7 @@ SideCheck checkSideFiles(JoinState& state, const std::wstring& firstPart, Par2Ch
             if (got <= 0 || state.stopRequested) {
                 if (got < 0 || state.stopRequested) {
                     files.close(handle);
-                    return state.stopRequested ? SideCheck::Stopped : SideCheck::ReadFailed;
+                    return state.stopRequested ? RepairEnd::Stopped : RepairEnd::ReadFailed;
                 }
                 break;
             }
@@ -350,7 +348,7 @@ SideCheck checkSideFiles(JoinState& state, const std::wstring& firstPart, Par2Ch
         endPar2File(checks, checks.part);
         regions.push_back(region);
     }
-    return SideCheck::Done;
+    return RepairEnd::Repaired;
 }
 
 // The damaged slices of the output's file that the copy pass found elsewhere in the joined bytes.
@@ -368,31 +366,23 @@ std::vector<FoundSlice> foundElsewhere(const Par2Checks& checks, const std::vect
     return found;
 }
 
-RepairStageResult failed(JoinState& state, const std::wstring& text) {
-    state.window.showStatus(text, StatusRed, true);
-    return {RepairStageEnd::Failed, 0, 0};
-}
-
 }  // namespace
 
-RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks) {
+RepairOutcome repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks) {
     JoinState& state = output.state;
     const FileOps& files = *state.files;
-    if (output.append || !checks.set.found || !parts.first) return {};
+    if (output.append || !checks.set.found || !parts.first) return {RepairEnd::NotNeeded, 0, 0, 0};
     // Only damage in the output's own files calls for a repair.
     const std::size_t outputDamaged = par2OutputSlicesDamaged(checks, par2Verdict(checks));
-    if (outputDamaged == 0) return {};
-    if (!par2SetComplete(checks.set)) return {RepairStageEnd::TooFew, 0, outputDamaged};
+    if (outputDamaged == 0) return {RepairEnd::NotNeeded, 0, 0, 0};
+    if (!par2SetComplete(checks.set)) return {RepairEnd::TooFew, 0, 0, outputDamaged};
 
     // The set's other files are checked into the same record: the copy pass is over, and their
     // slices are the solve's inputs too.
     Par2Checks& withSideFiles = checks;
     std::vector<RepairRegion> sideRegions;
-    switch (checkSideFiles(state, parts.first->entry.path, withSideFiles, sideRegions)) {
-    case SideCheck::Done: break;
-    case SideCheck::Stopped: state.window.resetStatus(); return {RepairStageEnd::Failed, 0, 0};
-    case SideCheck::ReadFailed: return failed(state, L"File read failed!");
-    }
+    const RepairEnd sides = checkSideFiles(state, parts.first->entry.path, withSideFiles, sideRegions);
+    if (sides != RepairEnd::Repaired) return {sides, 0, 0, 0};
     const Par2Verdict verdict = par2Verdict(withSideFiles);
 
     RepairJob job;
@@ -412,13 +402,13 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2C
     // The output was opened for writing only; the repair reads it too.
     const bool closed = files.close(output.handle);
     output.handle = files.openForReadWrite(output.partialPath);
-    if (!closed || output.handle == InvalidFile) return failed(state, L"File write failed! Disk space low?");
+    if (!closed || output.handle == InvalidFile) return {RepairEnd::WriteFailed, 0, 0, 0};
     job.output = output.handle;
     const std::int64_t written = files.size(output.handle);
     const std::vector<std::uint64_t> copied = copiedSizes(files, parts);
     if (!joinRepairRegions(checks, parts, output.partialPath, written > 0 ? static_cast<std::uint64_t>(written) : 0,
                            copied, job.regions)) {
-        return {RepairStageEnd::TooFew, 0, outputDamaged};
+        return {RepairEnd::TooFew, 0, 0, outputDamaged};
     }
     std::size_t position = 0;
     for (const PartNode* node = parts.first; node; node = node->next, ++position) {
@@ -426,19 +416,11 @@ RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2C
     }
     job.found = foundElsewhere(checks, job.regions, verdict.badInputSlices);
     job.regions.insert(job.regions.end(), sideRegions.begin(), sideRegions.end());
-    const RepairOutcome outcome = repairOutput(job);
-    switch (outcome.end) {
-    case RepairEnd::Repaired: break;
-    case RepairEnd::TooFew: return {RepairStageEnd::TooFew, 0, outcome.moreNeeded};
-    case RepairEnd::Stopped: state.window.resetStatus(); return {RepairStageEnd::Failed, 0, 0};
-    case RepairEnd::ReadFailed: return failed(state, L"File read failed!");
-    case RepairEnd::WriteFailed: return failed(state, L"File write failed! Disk space low?");
-    case RepairEnd::NoMemory: return failed(state, L"Not enough memory to join!");
-    case RepairEnd::StillDamaged: return failed(state, L"Repaired output does not match its checksum!");
-    }
+    RepairOutcome outcome = repairOutput(job);
+    if (outcome.end != RepairEnd::Repaired) return outcome;
     // Slices found elsewhere were moved, not rebuilt.
-    const std::size_t rebuilt = outputDamaged > outcome.placed ? outputDamaged - outcome.placed : 0;
-    return {RepairStageEnd::Repaired, rebuilt, 0};
+    outcome.rebuilt = outputDamaged > outcome.placed ? outputDamaged - outcome.placed : 0;
+    return outcome;
 }
 
 WholeHashes readBackHashes(JoinOutput& output, bool crc, bool md5) {

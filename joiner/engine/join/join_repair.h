@@ -62,11 +62,16 @@ struct RepairJob {
     std::function<void(std::uint32_t permille)> solveProgress;  // as SliceRebuild's
 };
 
-enum class RepairEnd { Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };
+// How a repair ends, from the rebuild of a job to the stage of a join: the one word the join
+// decides on. NotNeeded: no recovery set, or nothing of it damaged, and the join goes on as before.
+// Repaired: the output is whole and checked. TooFew: not enough recovery data, and the join ends as
+// a mismatch does, saying how much more. Every other end stops the join, and the output does not
+// take its name.
+enum class RepairEnd { NotNeeded, Repaired, TooFew, Stopped, ReadFailed, WriteFailed, NoMemory, StillDamaged };
 
 struct RepairOutcome {
     RepairEnd end = RepairEnd::Repaired;
-    std::size_t rebuilt = 0;     // slices rebuilt
+    std::size_t rebuilt = 0;     // slices rebuilt; of the join's stage, the output's own slices
     std::size_t placed = 0;      // slices found elsewhere and written to their places
     std::size_t moreNeeded = 0;  // with TooFew
 };
@@ -100,21 +105,9 @@ bool joinRepairRegions(const Par2Checks& checks, const PartList& parts, const st
                        std::uint64_t outputSize, const std::vector<std::uint64_t>& copied,
                        std::vector<RepairRegion>& regions);
 
-enum class RepairStageEnd {
-    NotNeeded,  // no recovery set, or nothing of it damaged: the join goes on as before
-    Repaired,   // the output is whole and checked; the parts with rebuilt bytes show "repaired"
-    TooFew,     // not enough recovery data: the join ends as a mismatch does, saying how much more
-    Failed,     // the status line says why; the output is not to take its name
-};
-
-struct RepairStageResult {
-    RepairStageEnd end = RepairStageEnd::NotNeeded;
-    std::size_t rebuilt = 0;  // slices of the output rebuilt
-    std::size_t moreNeeded = 0;
-};
-
+// The repair stage of a new output's join, the status line left for the join to set from the end.
 // An append is never repaired: the first part would be rewritten in place.
-RepairStageResult repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks);
+RepairOutcome repairDamagedSlices(JoinOutput& output, PartList& parts, Par2Checks& checks);
 // The whole-output hashes of a repaired output, read back from it (the copy pass hashed the damaged
 // bytes); empty where not asked for, or where the output could not be read.
 WholeHashes readBackHashes(JoinOutput& output, bool crc, bool md5);

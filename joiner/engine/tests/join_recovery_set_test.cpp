@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,75 @@ TEST_F(JoinWithRecoverySet, EveryDescribedByteIsPlacedWhateverTheOutputIsCalled)
         runJoin(state);
         EXPECT_EQ(statusLines(), std::vector<std::wstring>{rebuilt(5)});
         EXPECT_TRUE(output(c.output) == joined);
+    }
+}
+
+// What the files of the fault cases below refuse once the copy pass is over: the temporary output
+// reopened for the repair, the recovery volumes, or every write to the reopened output, which then
+// reports success and never reaches the disk (a failing drive's cache).
+enum class RepairFault { OutputNotReopened, VolumesUnreadable, RebuiltBytesLost };
+RepairFault repairFault = RepairFault::OutputNotReopened;
+FileHandle reopenedOutput = InvalidFile;
+
+bool isVolume(const std::wstring& path) {
+    return path.size() >= 5 && path.compare(path.size() - 5, 5, L".par2") == 0;
+}
+
+const FileOps& filesWithRepairFault() {
+    static const FileOps files = [] {
+        FileOps ops;
+        ops.openForReadWrite = [](const std::wstring& path) -> FileHandle {
+            if (repairFault == RepairFault::OutputNotReopened) return InvalidFile;
+            reopenedOutput = openFileForReadWrite(path);
+            return reopenedOutput;
+        };
+        ops.openForReading = [](const std::wstring& path) -> FileHandle {
+            return repairFault == RepairFault::VolumesUnreadable && isVolume(path) ? InvalidFile
+                                                                                   : openFileForReading(path);
+        };
+        ops.write = [](FileHandle file, const void* bytes, std::uint32_t length) -> std::int64_t {
+            if (repairFault == RepairFault::RebuiltBytesLost && file == reopenedOutput) return length;
+            return writeFileBlock(file, bytes, length);
+        };
+        return ops;
+    }();
+    return files;
+}
+
+// A repair that fails on the way ends the join saying why: nothing takes the output's name, no
+// temporary file stays, and the parts are as they were, the damaged one too.
+TEST_F(JoinWithRecoverySet, ARepairThatFailsSaysWhyAndLeavesNoOutput) {
+    if (!needsPar2()) GTEST_SKIP() << "no par2 program (tools/install-deps)";
+    struct Case {
+        const char* name;
+        RepairFault fault;
+        std::wstring statusLine;
+    };
+    const Case cases[] = {
+        {"the output cannot be reopened", RepairFault::OutputNotReopened,
+         L"status red timed: File write failed! Disk space low?"},
+        {"the recovery volumes cannot be read", RepairFault::VolumesUnreadable, L"status red timed: File read failed!"},
+        {"the rebuilt bytes never reach the disk", RepairFault::RebuiltBytesLost,
+         L"status red timed: Repaired output does not match its checksum!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        ASSERT_TRUE(makeSet("movie.mkv.par2", "-s4096 -c3", partNames));
+        flipByte(folder / partNames[1], 5000);
+        const Bytes damaged = par2_test::readWhole(folder / partNames[1]);
+        repairFault = c.fault;
+        reopenedOutput = InvalidFile;
+        state.files = &filesWithRepairFault();
+        window.options.deletePartsWhenDone = true;
+        EXPECT_FALSE(runJoin(state));
+        EXPECT_EQ(statusLines(), std::vector<std::wstring>{c.statusLine});
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv"));
+        EXPECT_FALSE(fs::exists(folder / "movie.mkv.partial"));
+        EXPECT_TRUE(par2_test::readWhole(folder / partNames[1]) == damaged);
+        const Bytes whole = par2_test::readWhole(folder / partNames[0]);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), joined.begin()));
+        EXPECT_TRUE(fs::exists(folder / partNames[2]));
     }
 }
 
