@@ -4,6 +4,8 @@
 // fully qualified (the Recycle Bin is only used for such paths).
 #include <string>
 
-// GetFullPathNameW on Windows; natively the current folder joined with a relative path. An empty
-// path, or one the system cannot resolve, comes back unchanged.
+// GetFullPathNameW on Windows; natively the current folder joined with a relative path. Empty when
+// the full path cannot be had (an empty path, one the system cannot resolve): a path that is not
+// fully qualified would name another file once the current folder changes, so no caller goes on
+// with one, and each says what the failure means for it.
 std::wstring fullPathOf(const std::wstring& path);

@@ -8,9 +8,10 @@
 #include "utf8_text.h"
 
 std::wstring fullPathOf(const std::wstring& path) {
-    if (path.empty() || path[0] == L'/') return path;
+    if (path.empty()) return {};
+    if (path[0] == L'/') return path;
     std::vector<char> folder(4096);
-    if (!::getcwd(folder.data(), folder.size())) return path;
+    if (!::getcwd(folder.data(), folder.size())) return {};
     std::wstring full = wideFromUtf8(folder.data());
     if (full.empty() || full.back() != L'/') full += L'/';
     return full + path;

@@ -16,9 +16,11 @@ JoinWindowOps joinWindowOps(JoinerWindow& window) {
     ops.readOutputPath = [w] {
         std::wstring path;
         runOnWindowThread(*w, [&] {
-            // A typed relative name is taken against the current folder now, and shown as such.
+            // A typed relative name is taken against the current folder now, and shown as such; one
+            // without a full form stays as typed, and the join refuses it.
             const std::wstring typed = textOf(w->outputBox);
-            path = fullPathOf(typed);
+            const std::wstring full = fullPathOf(typed);
+            path = full.empty() ? typed : full;
             if (path != typed) SetWindowTextW(w->outputBox, path.c_str());
         });
         return path;

@@ -205,7 +205,8 @@ void browseOutput(JoinerWindow& window) {
     dialog.nMaxFile = 512;
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;  // the current folder stays where the program started
     if (GetSaveFileNameW(&dialog) != 1) return;
-    SetWindowTextW(window.outputBox, fullPathOf(path).c_str());
+    const std::wstring full = fullPathOf(path);
+    SetWindowTextW(window.outputBox, full.empty() ? path : full.c_str());
     endPinnedStatus(window);
 }
 

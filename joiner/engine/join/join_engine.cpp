@@ -52,7 +52,10 @@ bool sameFile(const JoinState& state, const std::wstring& a, const FileIdentity&
     const bool bKnown = state.files->identity(b, bIdentity);
     if (bKnown && aIdentity.index != 0 && bIdentity.index != 0) return sameFileIdentity(aIdentity, bIdentity);
     const std::wstring aFull = state.fullPath(a);
-    return !aFull.empty() && samePathIgnoringCase(aFull, state.fullPath(b));
+    const std::wstring bFull = state.fullPath(b);
+    // Without both full paths, the paths as given are all there is to compare.
+    if (aFull.empty() || bFull.empty()) return samePathIgnoringCase(a, b);
+    return samePathIgnoringCase(aFull, bFull);
 }
 
 // Whether the file under target is also one of the parts from `from` on. Compared by identity, so
@@ -199,6 +202,11 @@ bool openNewFile(Join& join) {
     const std::wstring outputPath = state.window.readOutputPath();
     if (outputPath.empty()) {
         fail(state, L"Save As file path not specified!");
+        return false;
+    }
+    // The window hands the name as typed when it has no full form, which no file is created under.
+    if (state.fullPath(outputPath).empty()) {
+        fail(state, TextCannotCreate);
         return false;
     }
     // Replacing the output would take that part away before it is read.

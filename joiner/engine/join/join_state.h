@@ -2,6 +2,7 @@
 // What a join shares with the window, and what the join's files share with each other.
 #include "checksum_files.h"
 #include "file_io.h"
+#include "full_path.h"
 #include "part_list.h"
 #include "window_ops.h"
 #include "worker_thread.h"
@@ -19,7 +20,7 @@ struct JoinState {
     JoinWindowOps window;
     const FileOps* files = &platformFileOps();
     // Where a file system gives no file index, the full paths tell whether two paths are one file.
-    std::wstring (*fullPath)(const std::wstring&) = fullPathPlatform;
+    std::wstring (*fullPath)(const std::wstring&) = fullPathOf;
     WorkerThread* (*startThread)(WorkerEntry, void*) = startWorkerThread;
     // Decides how many hashing threads watch the copy (one processor: none, the worker hashes).
     unsigned (*processorCount)() = usableProcessorCount;

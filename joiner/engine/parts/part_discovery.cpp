@@ -54,10 +54,17 @@ bool inList(const PartList& parts, const std::wstring& path, const FileIdentity&
     return false;
 }
 
+void sayCannotOpen(Discovery& discovery) { discovery.ops.showStatus(L"File cannot be opened!", StatusRed, true); }
+
 }  // namespace
 
 void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring& givenPath, std::uint64_t size) {
     const std::wstring path = discovery.ops.fullPath(givenPath);
+    // A path without a full form is never listed: it could name another file later.
+    if (path.empty()) {
+        sayCannotOpen(discovery);
+        return;
+    }
     FileIdentity identity;
     const bool opened = discovery.ops.probe(path, size == SizeUnknown ? &size : nullptr, identity);
     // A part listed twice would be joined twice.
@@ -68,7 +75,7 @@ void addPartFile(Discovery& discovery, std::int32_t position, const std::wstring
     PartStatus status = PartStatus::Ok;
     if (!opened) {
         status = PartStatus::CannotOpenForReading;
-        discovery.ops.showStatus(L"File cannot be opened!", StatusRed, true);
+        sayCannotOpen(discovery);
     }
     insertPart(discovery.parts, path, size, status, position, discovery.options).identity = identity;
     if (discovery.parts.count <= RefreshEachUpTo) discovery.ops.refreshListView();
@@ -81,6 +88,10 @@ void addPartInFolder(Discovery& discovery, const std::wstring& folder, std::int3
 
 void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring& givenFolder, bool recurse) {
     const std::wstring folder = discovery.ops.fullPath(givenFolder);
+    if (folder.empty()) {
+        sayCannotOpen(discovery);
+        return;
+    }
     const std::wstring prefix = withBackslash(folder);
     discovery.ops.list(prefix + L"*", [&](const ListedItem& item) {
         const std::wstring name = item.name;
@@ -96,6 +107,10 @@ void scanFolder(Discovery& discovery, std::int32_t& position, const std::wstring
 
 bool autoLoadParts(Discovery& discovery, const std::wstring& givenPath, std::int32_t position) {
     const std::wstring path = discovery.ops.fullPath(givenPath);
+    if (path.empty()) {
+        sayCannotOpen(discovery);
+        return false;
+    }
     if (!lastThreeAre001(path)) {
         addPartFile(discovery, position, path, SizeUnknown);
         return false;

@@ -17,9 +17,9 @@ struct ListedItem {
 // What discovery needs of the system and of the window. The Windows build supplies the first three
 // (platformDiscoveryOps); tests hand a folder tree of their own.
 struct DiscoveryOps {
-    // The path made absolute against the current folder (GetFullPathNameW), unchanged when that
-    // fails. Every path is absolute in the list: a later change of the current folder cannot make
-    // it name another file, and the Recycle Bin takes only fully qualified paths.
+    // The path made absolute against the current folder (GetFullPathNameW), empty when that fails.
+    // Every path is absolute in the list: a later change of the current folder cannot make it name
+    // another file, and the Recycle Bin takes only fully qualified paths.
     std::function<std::wstring(const std::wstring& path)> fullPath;
     // Lists the items matching a wildcard pattern ("D:\d\*", "D:\d\movie.avi.???") in the order the
     // system lists them; false when the listing cannot be started.

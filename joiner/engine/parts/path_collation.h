@@ -9,7 +9,5 @@ using PathCollation = int (*)(const wchar_t* a, const wchar_t* b);
 // lstrcmpW in the Windows build; natively a fixed collation close to it (see the native source).
 int comparePathsPlatform(const wchar_t* a, const wchar_t* b);
 
-// The absolute form of a path (GetFullPathNameW in the Windows build); empty when it cannot be had.
-std::wstring fullPathPlatform(const std::wstring& path);
 // Whether two paths are the same text without regard to case.
 bool samePathIgnoringCase(const std::wstring& a, const std::wstring& b);

@@ -27,11 +27,6 @@ int comparePathsPlatform(const wchar_t* a, const wchar_t* b) {
     return caseOrder != 0 ? caseOrder : unitOrder;
 }
 
-std::wstring fullPathPlatform(const std::wstring& path) {
-    // Natively the tests hand absolute paths; a relative one is taken as it is.
-    return path;
-}
-
 bool samePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -31,11 +31,15 @@ struct FakeFolders {
     // The current folder relative paths resolve against, as GetFullPathNameW does ("D:\\work");
     // empty: every path is taken as given.
     std::wstring currentFolder;
+    // Paths whose full form cannot be had: fullPathOf gives none for them, as for any failure of
+    // GetFullPathNameW.
+    std::set<std::wstring> unresolvable;
 
     // GetFullPathNameW's result for the forms a user can give: a name or relative path, a path from
     // the drive's root (\\x), an absolute one; "." and ".." steps resolved, the drive root kept.
     std::wstring fullPath(const std::wstring& path) const {
-        if (currentFolder.empty() || path.empty() || path.rfind(L"\\\\", 0) == 0) return path;
+        if (path.empty() || unresolvable.count(path)) return {};
+        if (currentFolder.empty() || path.rfind(L"\\\\", 0) == 0) return path;
         std::wstring joined;
         if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') joined = path;
         else if (!path.empty() && path[0] == L'\\') joined = currentFolder.substr(0, 2) + path;

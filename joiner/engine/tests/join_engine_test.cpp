@@ -1410,7 +1410,9 @@ TEST_F(JoinTest, AppendModeNeverDeletesTheFirstPart) {
     }
 }
 
-// A file system without file indexes reports 0 for every file; the paths then decide.
+// A file system without file indexes reports 0 for every file; the paths then decide: the full
+// paths, or where the system gives none, the paths as given. No output is created under a name
+// without a full form.
 TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
     struct Case {
         const char* name;
@@ -1418,12 +1420,17 @@ TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
         std::string outputName;  // new output only
         std::string thirdPart;
         std::wstring refusal;  // empty: the join succeeds
+        bool noFullPaths = false;
     } cases[] = {
         {"new output elsewhere", false, "joined.bin", "x.003", L""},
         {"new output is a part in other case", false, "X.002", "x.003", L"Output file is one of the parts to join!"},
         {"append to distinct parts", true, "", "x.003", L""},
         {"append with the first again in other case", true, "", "X.001",
          L"The first file is in the list again as a later part!"},
+        {"append without full paths, distinct parts", true, "", "x.003", L"", true},
+        {"append without full paths, the first again", true, "", "x.001",
+         L"The first file is in the list again as a later part!", true},
+        {"new output without a full path", false, "joined.bin", "x.003", L"File cannot be created!", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1433,6 +1440,8 @@ TEST_F(JoinTest, FileIdentityWithoutIndexFallsBackToFullPaths) {
             identity = FileIdentity{7, 0};
             return true;
         };
+        state.fullPath = fullPathOf;
+        if (c.noFullPaths) state.fullPath = [](const std::wstring&) { return std::wstring(); };
         addPart("x.001", "a");
         addPart("x.002", "b");
         JoinOptions manual;

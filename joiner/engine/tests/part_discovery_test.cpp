@@ -189,6 +189,43 @@ TEST_F(DiscoveryTest, EveryEntryPathIsMadeAbsolute) {
     }
 }
 
+// A path whose full form cannot be had is never listed, nor anything found through it: it would
+// name another file once the current folder changes, and the Recycle Bin would delete it for good.
+TEST_F(DiscoveryTest, APathWithoutAFullFormIsNotListed) {
+    disk.currentFolder = L"D:\\work";
+    disk.folders[L"D:\\work"] = {{L"m.001", false, 1}, {L"m.002", false, 2}, {L"sub", true}};
+    disk.folders[L"D:\\work\\sub"] = {{L"s.bin", false, 3}};
+    disk.unresolvable = {L"m.001", L"sub", L"", L"D:\\work\\m.002"};
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+    } cases[] = {
+        {"a file", [&] { addPartFile(discovery, InsertAtEnd, L"m.001", SizeUnknown); }},
+        {"a file by folder and name", [&] { addPartInFolder(discovery, L"D:\\work", InsertAtEnd, L"m.002", 2); }},
+        {"a folder scanned",
+         [&] {
+             std::int32_t position = InsertAtEnd;
+             scanFolder(discovery, position, L"sub", true);
+         }},
+        {"an empty folder name",
+         [&] {
+             std::int32_t position = InsertAtEnd;
+             scanFolder(discovery, position, L"", false);
+         }},
+        {"a first part to auto-load", [&] { EXPECT_FALSE(autoLoadParts(discovery, L"m.001", InsertAtEnd)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear(parts);
+        disk.statuses.clear();
+        disk.probes = 0;
+        c.add();
+        EXPECT_EQ(paths(), std::vector<std::wstring>{});
+        EXPECT_EQ(disk.statuses, std::vector<std::wstring>{L"red timed: File cannot be opened!"});
+        EXPECT_EQ(disk.probes, 0);
+    }
+}
+
 TEST_F(DiscoveryTest, AddedCountReport) {
     struct Case {
         std::uint32_t count;
