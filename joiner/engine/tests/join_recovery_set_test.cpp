@@ -171,9 +171,7 @@ enum class RepairFault { OutputNotReopened, VolumesUnreadable, RebuiltBytesLost 
 RepairFault repairFault = RepairFault::OutputNotReopened;
 FileHandle reopenedOutput = InvalidFile;
 
-bool isVolume(const std::wstring& path) {
-    return path.size() >= 5 && path.compare(path.size() - 5, 5, L".par2") == 0;
-}
+bool isVolume(const std::wstring& path) { return path.size() >= 5 && path.compare(path.size() - 5, 5, L".par2") == 0; }
 
 const FileOps& filesWithRepairFault() {
     static const FileOps files = [] {
