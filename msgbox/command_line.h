@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-// Texts are UTF-8 (text_encoding.h): every character the command line can carry.
+// Texts are UTF-8 (utf8_text.h, lone surrogates kept): every character the command line can carry.
 struct BoxSettings {
     std::string title;
     std::string text;

@@ -13,7 +13,7 @@
 #include "floating_point.h"
 #include "layout.h"
 #include "realigned_entry.h"
-#include "text_encoding.h"
+#include "utf8_text.h"
 #include "win32_dpi.h"
 
 namespace {
@@ -54,15 +54,16 @@ struct BoxWindow {
 
 BoxWindow box;
 
+// The box's texts come back as the code units they were given, lone surrogates too.
 std::wstring wideText(std::string_view text) {
-    const std::u16string units = utf16FromUtf8(text);
+    const std::u16string units = utf16FromUtf8(text, LoneSurrogate::Kept);
     return std::wstring(units.begin(), units.end());
 }
 
 std::string boxText(const wchar_t* text) {
     std::u16string units;
     for (; *text; ++text) units += static_cast<char16_t>(*text);
-    return utf8FromUtf16(units);
+    return utf8FromUtf16(units, LoneSurrogate::Kept);
 }
 
 bool predatesWindows2000() {

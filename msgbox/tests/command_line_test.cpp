@@ -1,5 +1,5 @@
 #include "../command_line.h"
-#include "../text_encoding.h"
+#include "utf8_text.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,8 @@ TEST(TokenizeCommandLine, WideLineKeepsEveryCharacterWhole) {
     };
     for (const Case& c : cases) {
         std::vector<std::u16string> tokens;
-        for (const std::string& token : tokenizeCommandLine(utf8FromUtf16(c.line)))
-            tokens.push_back(utf16FromUtf8(token));
+        for (const std::string& token : tokenizeCommandLine(utf8FromUtf16(c.line, LoneSurrogate::Kept)))
+            tokens.push_back(utf16FromUtf8(token, LoneSurrogate::Kept));
         EXPECT_EQ(tokens, c.expected) << c.name;
     }
 }

@@ -12,7 +12,7 @@
 
 #include "../command_line.h"
 #include "../layout.h"
-#include "../text_encoding.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -20,11 +20,13 @@ constexpr wchar_t boxClass[] = L"PromptelBox";
 constexpr DWORD boxStyle = WS_CAPTION | WS_SYSMENU;
 
 std::wstring wide(std::string_view utf8) {
-    const std::u16string units = utf16FromUtf8(utf8);
+    const std::u16string units = utf16FromUtf8(utf8, LoneSurrogate::Kept);
     return std::wstring(units.begin(), units.end());
 }
 
-std::string utf8(const std::wstring& text) { return utf8FromUtf16(std::u16string(text.begin(), text.end())); }
+std::string utf8(const std::wstring& text) {
+    return utf8FromUtf16(std::u16string(text.begin(), text.end()), LoneSurrogate::Kept);
+}
 
 bool runsUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
