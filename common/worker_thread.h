@@ -43,3 +43,5 @@ unsigned usableProcessorCount();
 void cancelWorkerThreadIo(WorkerThread* thread);
 // The calling thread sleeps this long: the pause between tries of an operation another program blocks.
 void pauseThisThread(std::uint32_t milliseconds);
+// Milliseconds of a clock that never goes back; it wraps after 49 days, so only differences count.
+std::uint32_t steadyMilliseconds();

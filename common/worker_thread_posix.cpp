@@ -80,3 +80,8 @@ void cancelWorkerThreadIo(WorkerThread*) {}
 void pauseThisThread(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+std::uint32_t steadyMilliseconds() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}

@@ -108,3 +108,5 @@ void cancelWorkerThreadIo(WorkerThread* worker) {
 }
 
 void pauseThisThread(std::uint32_t milliseconds) { Sleep(milliseconds); }
+
+std::uint32_t steadyMilliseconds() { return GetTickCount(); }

@@ -1,5 +1,5 @@
 // Join throughput against plain copies and the system's hash tools. Makes 8 parts of 64 MiB (or the
-// size in MiB given as the first argument; "repair" or "solve" after it runs only those figures) in a
+// size in MiB given as the first argument; "repair", "solve" or "join" after it runs only those figures) in a
 // temporary folder; every figure is the best of a few runs with the files in the page cache. Each
 // comparison ends in ratio=R: our throughput / the peer's.
 #include "../tests/par2_test_sets.h"
@@ -589,8 +589,11 @@ int main(int argc, char** argv) {
         fs::remove_all(folder);
         return 0;
     }
-    benchKernels();
-    benchSolve();
+    // "join" after the size: the joins and their peers alone, without the kernels and the solve.
+    if (argc <= 2 || std::string(argv[2]) != "join") {
+        benchKernels();
+        benchSolve();
+    }
 
     // What an .sfv, an .md5 and a SHA256SUMS next to the parts would say of each.
     std::string sfv, md5List, sha256List;

@@ -78,11 +78,17 @@ void onWindowThread(JoinWindowOps& window, const std::function<void()>& operatio
     }
 }
 
+// Each report waits for the window's thread to take it, and a busy or slow window thread would
+// hold up the copy: a few reports a second show the same progress.
+constexpr std::uint32_t ProgressIntervalMs = 100;
+
 // How far the join has come, in thousandths of the bytes it reads.
 struct Progress {
     std::uint64_t total = 0;
     std::uint64_t done = 0;
     std::uint32_t lastPermille = 0;
+    bool reported = false;
+    std::uint32_t reportedAtMs = 0;
 };
 
 // What one join works with from the opening of its output to its end.
@@ -106,6 +112,11 @@ void advance(Join& join, std::uint64_t bytes) {
     if (progress.total == 0) return;
     const auto permille = static_cast<std::uint32_t>(progress.done * 1000 / progress.total);
     if (permille == progress.lastPermille) return;
+    // The end is always shown.
+    const std::uint32_t now = join.state.clockMs();
+    if (permille < 1000 && progress.reported && now - progress.reportedAtMs < ProgressIntervalMs) return;
+    progress.reported = true;
+    progress.reportedAtMs = now;
     progress.lastPermille = permille;
     join.state.window.setProgress(permille);
     join.state.window.setTaskbarValue(permille);

@@ -26,6 +26,8 @@ struct JoinState {
     unsigned (*processorCount)() = usableProcessorCount;
     // The pause between tries of a file operation that another program may block for a moment.
     void (*pause)(std::uint32_t milliseconds) = pauseThisThread;
+    // The clock that spaces the progress reports.
+    std::uint32_t (*clockMs)() = steadyMilliseconds;
     // Where the checksum files next to the first part are listed and read from.
     ChecksumSource checksumSource = platformChecksumSource();
     std::atomic<bool> joinRunning{false};

@@ -230,6 +230,7 @@ public:
         join.parts = &parts;
         join.window = recordingOps(window);
         join.files = &files;
+        join.clockMs = aSecondLaterAtEachLook;
         join.pause = [](std::uint32_t) {
             if (++plan.pauses == plan.stopAtPause) *plan.stopFlag = true;
         };
@@ -911,6 +912,39 @@ TEST_F(JoinTest, PermilleFromRecordedSizesOnlyWhenItChanges) {
         std::vector<std::uint32_t> taskbar = {0};
         taskbar.insert(taskbar.end(), c.progress.begin(), c.progress.end());
         EXPECT_EQ(window.taskbarValues, taskbar) << c.name;
+    }
+}
+
+// Each report waits for the window's thread, so however fast the blocks come, the window hears a
+// few a second; the end is always reported. Ten blocks: a step of 100 thousandths each.
+std::uint32_t clockNow = 0, clockStep = 0;
+std::uint32_t steppedClock() { return clockNow += clockStep; }
+
+TEST_F(JoinTest, ProgressIsReportedTenTimesASecondAtMostAndAlwaysAtTheEnd) {
+    struct Case {
+        const char* name;
+        std::uint32_t start, msPerLook;
+        std::vector<std::uint32_t> progress;
+    };
+    const Case cases[] = {
+        {"a still clock: the first step and the end", 5000, 0, {100, 1000}},
+        {"40 ms a block: every third step", 5000, 40, {100, 400, 700, 1000}},
+        {"the clock wraps round", 0xFFFFFFC0u, 40, {100, 400, 700, 1000}},
+        {"100 ms a block: every step", 5000, 100, {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        addPart("x.001", bytesOf(10 * 65536, 'a'));
+        clockNow = c.start;
+        clockStep = c.msPerLook;
+        state.clockMs = steppedClock;
+        runJoin(state);
+        EXPECT_EQ(window.progress, c.progress) << c.name;
+        std::vector<std::uint32_t> taskbar = {0};
+        taskbar.insert(taskbar.end(), c.progress.begin(), c.progress.end());
+        EXPECT_EQ(window.taskbarValues, taskbar) << c.name;
+        EXPECT_EQ(readFile("joined.bin"), bytesOf(10 * 65536, 'a')) << c.name;
     }
 }
 

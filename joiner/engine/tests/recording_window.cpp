@@ -99,6 +99,11 @@ std::vector<PartStatus> listedStatuses(const PartList& parts) {
     return found;
 }
 
+std::uint32_t aSecondLaterAtEachLook() {
+    static std::atomic<std::uint32_t> now{0};
+    return now += 1000;
+}
+
 void joinThroughRecordingWindow(RecordingWindow& window, PartList& parts, JoinState& state,
                                 const std::wstring& outputPath) {
     window = RecordingWindow{};
@@ -110,5 +115,6 @@ void joinThroughRecordingWindow(RecordingWindow& window, PartList& parts, JoinSt
     window.options.clearListAfterJoin = false;
     state.parts = &parts;
     state.window = recordingOps(window);
+    state.clockMs = aSecondLaterAtEachLook;
     state.stopRequested = false;
 }

@@ -43,6 +43,9 @@ struct RecordingWindow {
 };
 
 JoinWindowOps recordingOps(RecordingWindow& window);
+// A join's clock that has moved on by a second at each look, so that every step of the progress is
+// reported: tests that act at a given step see each one.
+std::uint32_t aSecondLaterAtEachLook();
 
 // A fresh recording window and join state over parts (emptied), joining into outputPath with the
 // pre-join questions off and the list kept after the join.
