@@ -102,6 +102,7 @@ public:
         window.options.computeMd5 = true;
         state.parts = &parts;
         state.window = recordingOps(window);
+        state.clockMs = aSecondLaterAtEachLook;
         state.files = &files;
         state.startThread = countedThreadStart;
         state.processorCount = [] { return processors; };
