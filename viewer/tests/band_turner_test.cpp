@@ -36,6 +36,11 @@ TEST(BandTurner, PlacesEveryBandAsAllRowsPlacedAtOnce) {
         {"bands of one row", 7, 5, 1},
         {"one column", 1, 21, 4},
         {"columns beyond two tiles of 64", 131, 11, 4},
+        // Four by four with shuffles up to the sixth column from the end; in a band of 13 rows the
+        // four from rows 0 and 4 write 16 bytes, the last 4 of them overwritten by the next four
+        // rows, the four from row 8 write 12, and row 12 goes alone.
+        {"shuffled blocks and the columns after them", 70, 29, 13},
+        {"six columns: one shuffled block", 6, 9, 9},
     };
     for (const Case& c : cases) {
         for (uint8_t orientation = 1; orientation <= 8; ++orientation) {
