@@ -28,6 +28,8 @@ namespace {
 constexpr int rounds = 5;
 // The turned photo against the unturned one: enough rounds that no few launches decide the ratio.
 constexpr int turnedRounds = 13;
+// Held-key stepping, ten decodes a run: fewer rounds, each one with and one without decoding ahead.
+constexpr int heldKeyRounds = 7;
 
 using Clock = std::chrono::steady_clock;
 
@@ -416,22 +418,30 @@ int main(int argc, char** argv) {
     if (e2e::fileExists(withoutAhead)) {
         std::vector<double> withTimes;
         std::vector<double> withoutTimes;
-        for (int round = 0; round < 3; ++round) {
-            const Stepping with = stepThrough(viewer, photos, 10, 0);
-            const Stepping without = stepThrough(withoutAhead, photos, 10, 0);
-            if (!with.done || !without.done) {
+        std::vector<double> ratios;
+        for (int round = 0; round < heldKeyRounds; ++round) {
+            // The one that goes first alternates, so that neither always meets the other's after-effects.
+            const bool withFirst = round % 2 == 0;
+            const Stepping early = stepThrough(withFirst ? viewer : withoutAhead, photos, 10, 0);
+            const Stepping late = stepThrough(withFirst ? withoutAhead : viewer, photos, 10, 0);
+            if (!early.done || !late.done) {
                 fprintf(stderr, "time to picture: held-key stepping failed\n");
                 return 1;
             }
+            const Stepping& with = withFirst ? early : late;
+            const Stepping& without = withFirst ? late : early;
             withTimes.push_back(with.allMs);
             withoutTimes.push_back(without.allMs);
+            ratios.push_back(with.allMs / without.allMs);
         }
-        const double with = median(withTimes);
-        const double without = median(withoutTimes);
+        const Spread with = spreadOf(withTimes);
+        const Spread without = spreadOf(withoutTimes);
+        const Spread ratio = spreadOf(ratios);
         printf(
-            "held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
-            "(goal <= 1.0), ratio=%.2f\n",
-            with, without, with / without, without / with);
+            "held key, ten steps at once, %d rounds: %.0f ms (%.0f-%.0f) decoding ahead, %.0f ms (%.0f-%.0f) without, "
+            "with/without %.2f (rounds %.2f-%.2f, goal <= 1.0), ratio=%.2f\n",
+            heldKeyRounds, with.median, with.lowest, with.highest, without.median, without.lowest, without.highest,
+            ratio.median, ratio.lowest, ratio.highest, 1 / ratio.median);
     }
     return status;
 }
