@@ -11,6 +11,7 @@ add_library(viewer_decoders STATIC
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exif_orientation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture_turn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_turner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/background_decode.cpp)
 target_include_directories(viewer_decoders PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # picture_memory comes from viewer_core.
@@ -27,6 +28,7 @@ project_unit_test(viewer_decoder_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/gif_decoder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/jpeg_decoder_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/exif_orientation_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/band_turner_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/background_decode_test.cpp
   LIBS viewer_decoders viewer_decoder_test_files)
 

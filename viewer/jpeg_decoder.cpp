@@ -8,8 +8,10 @@
 
 #include <jpeglib.h>
 
+#include "band_turner.h"
 #include "exif_orientation.h"
 #include "picture_turn.h"
+#include "worker_thread.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <tmmintrin.h>
@@ -35,6 +37,7 @@ struct JpegJob {
     bool cancelled = false;
     const uint8_t* exif = nullptr;  // the first EXIF segment's data, in the library's image pool
     size_t exifSize = 0;
+    BandTurner turner;  // places a turned picture's bands from buffers in the library's image pool
 };
 
 // A 16-bit segment length counts its own two bytes.
@@ -204,26 +207,44 @@ void expandGrey(const uint8_t* samples, uint32_t width, uint8_t* row) {
     }
 }
 
-// A picture that is shown turned: rows are decoded a band at a time and each band is placed
-// where its pixels show. Other component counts than 1 and 3 stay black, as upright.
+// Stored rows of a turned picture per band: enough that each shown row gets several whole cache
+// lines per band, few enough that the two band buffers stay small beside the picture.
+uint32_t turnedBandRows(uint32_t width) {
+    constexpr uint64_t bandBytes = uint64_t{1} << 21;
+    const uint64_t rows = bandBytes / (uint64_t(width) * 3);
+    return rows < 16 ? 16 : rows > 64 ? 64 : uint32_t(rows);
+}
+
+// A picture that is shown turned: rows are decoded a band at a time into one of two buffers, and
+// each band is placed where its pixels show while the next one is decoded into the other buffer.
+// Other component counts than 1 and 3 stay black, as upright.
 void readTurnedRows(JpegJob& job, uint8_t orientation) {
-    constexpr uint32_t bandRows = 16;
     jpeg_decompress_struct& decompress = job.decompress;
     DecodedImage& image = *job.image;
     const uint32_t width = decompress.output_width;
     const uint32_t height = decompress.output_height;
+    const uint32_t bandRows = turnedBandRows(width);
     const int components = decompress.output_components;
     const auto common = reinterpret_cast<j_common_ptr>(&decompress);
-    JSAMPARRAY samples = (*decompress.mem->alloc_sarray)(common, JPOOL_IMAGE, width * JDIMENSION(components), bandRows);
-    JSAMPARRAY pixels =
-        components == 1 ? (*decompress.mem->alloc_sarray)(common, JPOOL_IMAGE, width * 3, bandRows) : samples;
-    const TurnPlacement placement = turnPlacement(width, height, orientation, image.rowStride);
-    while (decompress.output_scanline < height) {
+    const auto rowsOf = [&](JDIMENSION rowBytes) {
+        return (*decompress.mem->alloc_sarray)(common, JPOOL_IMAGE, rowBytes, bandRows);
+    };
+    // Grey samples are expanded into the band's pixels before it is handed over, so they need one buffer.
+    JSAMPARRAY samples[2] = {rowsOf(width * JDIMENSION(components)), nullptr};
+    samples[1] = components == 1 ? samples[0] : rowsOf(width * JDIMENSION(components));
+    JSAMPARRAY pixels[2] = {samples[0], samples[1]};
+    if (components == 1) {
+        pixels[0] = rowsOf(width * 3);
+        pixels[1] = rowsOf(width * 3);
+    }
+    startBandTurner(job.turner, turnPlacement(width, height, orientation, image.rowStride), image.pixels.data(), width,
+                    usableProcessorCount());
+    for (int buffer = 0; decompress.output_scanline < height; buffer = 1 - buffer) {
         const uint32_t first = decompress.output_scanline;
         const uint32_t wanted = height - first < bandRows ? height - first : bandRows;
         uint32_t count = 0;
         while (count < wanted) {
-            const JDIMENSION read = jpeg_read_scanlines(&decompress, samples + count, wanted - count);
+            const JDIMENSION read = jpeg_read_scanlines(&decompress, samples[buffer] + count, wanted - count);
             if (read == 0) break;  // a stdio source never suspends; this only guards the loop
             count += read;
         }
@@ -231,13 +252,14 @@ void readTurnedRows(JpegJob& job, uint8_t orientation) {
         if (components != 1 && components != 3) continue;
         for (uint32_t i = 0; i < count; ++i) {
             if (components == 3) {
-                swapRedAndBlue(samples[i], width);
+                swapRedAndBlue(samples[buffer][i], width);
             } else {
-                expandGrey(samples[i], width, pixels[i]);
+                expandGrey(samples[buffer][i], width, pixels[buffer][i]);
             }
         }
-        placeStoredRows(placement, image.pixels.data(), pixels, first, count, width);
+        turnBand(job.turner, pixels[buffer], first, count);
     }
+    finishBandTurner(job.turner);
 }
 
 // Every library call. A fatal error leaves from inside through longjmp, so no object here may
@@ -330,6 +352,8 @@ JpegResult decodeJpegStream(FILE* file, DecodedImage& image, const JpegMessages&
     job.cancel = cancel;
 
     const bool finished = decodeGuarded(job);
+    // A decode that left early may have left a band with the turner; its buffer goes with the library's pool.
+    finishBandTurner(job.turner);
     jpeg_destroy_decompress(&job.decompress);
     if (!finished || job.outOfMemory) {
         image.pixels.clear();

@@ -7,6 +7,10 @@
 
 #include "exif_orientation.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 void turnedSize(uint32_t width, uint32_t height, uint8_t orientation, uint32_t* shownWidth, uint32_t* shownHeight) {
     const bool swapped = orientationSwapsSides(orientation);
     *shownWidth = swapped ? height : width;
@@ -58,6 +62,46 @@ FourPixels packFour(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return {{a | b << 24, b >> 8 | c << 16, c >> 16 | d << 8}};
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+// Four stored rows by four columns at a time with byte shuffles, on processors that have them: each
+// row's four pixels are widened to words, the 4 x 4 words transposed, and each column's four pixels
+// packed back into the 12 bytes of its shown row. Stops before a column whose 16-byte read would
+// pass the stored row's end; returns the first column not placed. With `spill`, each column is
+// written as 16 bytes, of which the last 4 belong to the next four rows, placed after these.
+__attribute__((target("ssse3"))) uint32_t placeFourByFourShuffled(const uint8_t* const rows[4], uint8_t* to,
+                                                                  ptrdiff_t columnStep, uint32_t fromColumn,
+                                                                  uint32_t toColumn, uint32_t width, bool spill) {
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    uint32_t x = fromColumn;
+    for (; x + 4 <= toColumn && x + 6 <= width; x += 4, to += 4 * columnStep) {
+        const size_t at = size_t(x) * 3;
+        __m128i r[4];
+        for (int k = 0; k < 4; ++k) {
+            r[k] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + at)), widen);
+        }
+        const __m128i low01 = _mm_unpacklo_epi32(r[0], r[1]);
+        const __m128i low23 = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i high01 = _mm_unpackhi_epi32(r[0], r[1]);
+        const __m128i high23 = _mm_unpackhi_epi32(r[2], r[3]);
+        const __m128i columns[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                    _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+        for (int j = 0; j < 4; ++j) {
+            const __m128i packed = _mm_shuffle_epi8(columns[j], narrow);
+            uint8_t* column = to + j * columnStep;
+            if (spill) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(column), packed);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(column), packed);
+                const uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+                std::memcpy(column + 8, &last, 4);
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 // Quarter turns: each stored column is one shown row, and the band's rows give `count`
 // neighbouring pixels of it. Columns go in tiles, so the tile's shown rows stay in the cache
 // while the band's rows are read across; four rows at a time become three stored words.
@@ -88,8 +132,19 @@ void placeStoredColumns(const TurnPlacement& placement, uint8_t* first, const ui
         const uint32_t wholeWordEnd = tileEnd == width ? width - 1 : tileEnd;  // the last column has no next pixel
         uint32_t i = 0;
         for (; i + 4 <= count; i += 4) {
-            placeFour(i, tileStart, wholeWordEnd, std::true_type{});
-            placeFour(i, wholeWordEnd, tileEnd, std::false_type{});
+            uint32_t shuffledEnd = tileStart;
+#if defined(__i386__) || defined(__x86_64__)
+            static const bool canShuffle = __builtin_cpu_supports("ssse3");
+            if (canShuffle) {
+                const uint8_t* const four[4] = {bandRowAt(i), bandRowAt(i + 1), bandRowAt(i + 2), bandRowAt(i + 3)};
+                // The next four rows overwrite a spill only when they are placed four at a time too.
+                shuffledEnd =
+                    placeFourByFourShuffled(four, lowest + ptrdiff_t(tileStart) * columnStep + ptrdiff_t(i) * 3,
+                                            columnStep, tileStart, tileEnd, width, i + 8 <= count);
+            }
+#endif
+            placeFour(i, shuffledEnd, wholeWordEnd, std::true_type{});
+            placeFour(i, shuffledEnd > wholeWordEnd ? shuffledEnd : wholeWordEnd, tileEnd, std::false_type{});
         }
         for (; i < count; ++i) {
             const uint8_t* row = bandRowAt(i);

@@ -26,6 +26,10 @@
 namespace {
 
 constexpr int rounds = 5;
+// The turned photo against the unturned one: enough rounds that no few launches decide the ratio.
+constexpr int turnedRounds = 13;
+// Held-key stepping, ten decodes a run: fewer rounds, each one with and one without decoding ahead.
+constexpr int heldKeyRounds = 7;
 
 using Clock = std::chrono::steady_clock;
 
@@ -113,21 +117,50 @@ Comparison compareWithTinyStart(const std::wstring& program, const std::wstring&
     return comparison;
 }
 
-// Two pictures started in turn, round by round: the medians of their times to picture.
-bool medianLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second, double* firstMs,
-                    double* secondMs) {
+// A figure over rounds: its median and the lowest and highest round.
+struct Spread {
+    double median = 0;
+    double lowest = 0;
+    double highest = 0;
+};
+
+Spread spreadOf(const std::vector<double>& values) {
+    return {median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
+}
+
+// Two pictures started in turn over many rounds, the one that goes first alternating, so that a
+// launch's spread of tens of percent and the load of the moment meet both alike: each one's times
+// and the rounds' ratios second / first.
+struct PairedLaunches {
+    bool shown = false;
+    Spread first;
+    Spread second;
+    Spread ratio;
+};
+
+PairedLaunches pairedLaunches(const std::wstring& program, const std::wstring& first, const std::wstring& second,
+                              int roundCount) {
+    PairedLaunches paired;
     std::vector<double> firstTimes;
     std::vector<double> secondTimes;
-    for (int round = 0; round < rounds; ++round) {
-        const Launch a = launchUntilShown(program, first);
-        const Launch b = launchUntilShown(program, second);
-        if (!a.shown || !b.shown) return false;
+    std::vector<double> ratios;
+    for (int round = 0; round < roundCount; ++round) {
+        const bool firstGoesFirst = round % 2 == 0;
+        const Launch early = launchUntilShown(program, firstGoesFirst ? first : second);
+        const Launch late = launchUntilShown(program, firstGoesFirst ? second : first);
+        if (!early.shown || !late.shown) return paired;
+        const Launch& a = firstGoesFirst ? early : late;
+        const Launch& b = firstGoesFirst ? late : early;
         firstTimes.push_back(a.milliseconds);
         secondTimes.push_back(b.milliseconds);
+        ratios.push_back(b.milliseconds / a.milliseconds);
     }
-    *firstMs = median(firstTimes);
-    *secondMs = median(secondTimes);
-    return true;
+    paired.first = spreadOf(firstTimes);
+    paired.second = spreadOf(secondTimes);
+    paired.ratio = spreadOf(ratios);
+    paired.shown = true;
+    return paired;
 }
 
 // Starts the viewer on the first photo, then presses Right `steps` times, after `pauseMs` each
@@ -298,13 +331,31 @@ int main(int argc, char** argv) {
         fflush(stdout);
     }
 
-    double unturned = 0;
-    double turned = 0;
-    if (!heldKeyOnly && medianLaunches(viewer, jpeg, turnedJpeg, &unturned, &turned)) {
+    const PairedLaunches turnedLaunches =
+        heldKeyOnly ? PairedLaunches{} : pairedLaunches(viewer, jpeg, turnedJpeg, turnedRounds);
+    if (turnedLaunches.shown) {
+        // The decode alone in this process, the two files in turn: what the turn costs without a launch around it.
+        const std::string turnedName = narrow(turnedJpeg);
+        std::vector<double> unturnedDecodes;
+        std::vector<double> turnedDecodes;
+        for (int round = 0; round < rounds; ++round) {
+            for (const std::string* name : {&jpegName, &turnedName}) {
+                const auto start = Clock::now();
+                DecodedImage image;
+                if (decodeJpegFile(name->c_str(), image, JpegMessages{}) != JpegResult::decoded) status = 1;
+                (name == &jpegName ? unturnedDecodes : turnedDecodes).push_back(millisecondsSince(start));
+            }
+        }
+        const Spread& unturned = turnedLaunches.first;
+        const Spread& turned = turnedLaunches.second;
         printf(
-            "JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned, %s edition: time to "
-            "picture %.0f ms against %.0f ms, turned/unturned %.2f (goal <= 1.15), ratio=%.2f\n",
-            sizeof(void*) == 4 ? "32-bit" : "64-bit", turned, unturned, turned / unturned, unturned / turned);
+            "JPEG 6000x4000 turned a quarter (EXIF orientation 6) against unturned, %s edition, %d rounds: time to "
+            "picture %.0f ms (%.0f-%.0f) against %.0f ms (%.0f-%.0f), turned/unturned %.2f (rounds %.2f-%.2f, "
+            "goal <= 1.15), decode alone %.0f ms against %.0f ms, ratio=%.2f\n",
+            sizeof(void*) == 4 ? "32-bit" : "64-bit", turnedRounds, turned.median, turned.lowest, turned.highest,
+            unturned.median, unturned.lowest, unturned.highest, turnedLaunches.ratio.median,
+            turnedLaunches.ratio.lowest, turnedLaunches.ratio.highest, median(turnedDecodes), median(unturnedDecodes),
+            1 / turnedLaunches.ratio.median);
         if (timingBuild) {
             DeleteFileW(stageLog.c_str());
             if (launchUntilShown(timingViewer, turnedJpeg).shown)
@@ -367,22 +418,30 @@ int main(int argc, char** argv) {
     if (e2e::fileExists(withoutAhead)) {
         std::vector<double> withTimes;
         std::vector<double> withoutTimes;
-        for (int round = 0; round < 3; ++round) {
-            const Stepping with = stepThrough(viewer, photos, 10, 0);
-            const Stepping without = stepThrough(withoutAhead, photos, 10, 0);
-            if (!with.done || !without.done) {
+        std::vector<double> ratios;
+        for (int round = 0; round < heldKeyRounds; ++round) {
+            // The one that goes first alternates, so that neither always meets the other's after-effects.
+            const bool withFirst = round % 2 == 0;
+            const Stepping early = stepThrough(withFirst ? viewer : withoutAhead, photos, 10, 0);
+            const Stepping late = stepThrough(withFirst ? withoutAhead : viewer, photos, 10, 0);
+            if (!early.done || !late.done) {
                 fprintf(stderr, "time to picture: held-key stepping failed\n");
                 return 1;
             }
+            const Stepping& with = withFirst ? early : late;
+            const Stepping& without = withFirst ? late : early;
             withTimes.push_back(with.allMs);
             withoutTimes.push_back(without.allMs);
+            ratios.push_back(with.allMs / without.allMs);
         }
-        const double with = median(withTimes);
-        const double without = median(withoutTimes);
+        const Spread with = spreadOf(withTimes);
+        const Spread without = spreadOf(withoutTimes);
+        const Spread ratio = spreadOf(ratios);
         printf(
-            "held key, ten steps at once: %.0f ms decoding ahead, %.0f ms without, with/without %.2f "
-            "(goal <= 1.0), ratio=%.2f\n",
-            with, without, with / without, without / with);
+            "held key, ten steps at once, %d rounds: %.0f ms (%.0f-%.0f) decoding ahead, %.0f ms (%.0f-%.0f) without, "
+            "with/without %.2f (rounds %.2f-%.2f, goal <= 1.0), ratio=%.2f\n",
+            heldKeyRounds, with.median, with.lowest, with.highest, without.median, without.lowest, without.highest,
+            ratio.median, ratio.lowest, ratio.highest, 1 / ratio.median);
     }
     return status;
 }

@@ -122,10 +122,11 @@ StoredPoint storedPointOf(uint16_t orientation, uint32_t x, uint32_t y, uint32_t
 
 TEST(JpegDecoder, PhotosComeOutTurnedAsTheirExifOrientationSays) {
     const JpegPicture pictures[] = {
-        {37, 21, JpegKind::colour420},   // 21 rows: a band of 16 and one of 5
-        {130, 23, JpegKind::colour420},  // columns beyond two tiles of 64; a band of 7 rows
-        {19, 33, JpegKind::grey},
-        {24, 11, JpegKind::cmyk},
+        {37, 21, JpegKind::colour420},   // 21 rows: one band
+        {130, 23, JpegKind::colour420},  // columns beyond two tiles of 64
+        {70, 150, JpegKind::colour420},  // bands of 64, 64 and 22 rows, through both buffers
+        {23, 130, JpegKind::grey},       // bands of 64, 64 and 2 rows expanded from grey
+        {19, 33, JpegKind::grey},       {24, 11, JpegKind::cmyk},
     };
     for (const JpegPicture& picture : pictures) {
         const std::vector<uint8_t> plain = makeJpeg(picture);

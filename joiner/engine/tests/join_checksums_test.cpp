@@ -47,6 +47,7 @@ public:
         window.options.clearListAfterJoin = false;
         state.parts = &parts;
         state.window = recordingOps(window);
+        state.clockMs = aSecondLaterAtEachLook;
         state.stopRequested = false;
         for (const auto& [name, content] : {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC}}) {
             write(name, content);

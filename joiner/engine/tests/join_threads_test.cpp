@@ -102,7 +102,6 @@ public:
         window.options.computeMd5 = true;
         state.parts = &parts;
         state.window = recordingOps(window);
-        // Every step of the progress is reported: the stop cases count the copy's blocks by it.
         state.clockMs = aSecondLaterAtEachLook;
         state.files = &files;
         state.startThread = countedThreadStart;

@@ -223,6 +223,7 @@ protected:
     void prepare(JoinState& join) {
         join.parts = &parts;
         join.window = recordingOps(window);
+        join.clockMs = aSecondLaterAtEachLook;
         join.files = &files;
         join.pause = [](std::uint32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs.load())); };
         window.joinRunning = &join.joinRunning;
