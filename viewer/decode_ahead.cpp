@@ -90,7 +90,8 @@ WideText aheadPath(const FolderList& list, StepDirection direction) {
     return kind == PictureKind::Jpeg || kind == PictureKind::Gif ? path : WideText();
 }
 
-void continueDecodingAhead(DecodeAhead& ahead, bool pictureShown, const FolderList& list, StepDirection lastStep) {
-    const WideText next = pictureShown ? aheadPath(list, lastStep) : WideText();
+void continueDecodingAhead(DecodeAhead& ahead, bool pictureShown, bool stepWaiting, const FolderList& list,
+                           StepDirection lastStep) {
+    const WideText next = pictureShown && !stepWaiting ? aheadPath(list, lastStep) : WideText();
     if (next.empty() || !startDecodeAhead(ahead, next)) abandonDecodeAhead(ahead);
 }

@@ -82,5 +82,8 @@ bool takeDecodedAhead(DecodeAhead& ahead, const WideText& path, DecodedPicture& 
 WideText aheadPath(const FolderList& list, StepDirection direction);
 
 // After a picture was shown or stepped to: decodes the next one ahead (aheadPath) only while a
-// picture is shown, otherwise lets go of whatever was decoded ahead.
-void continueDecodingAhead(DecodeAhead& ahead, bool pictureShown, const FolderList& list, StepDirection lastStep);
+// picture is shown and no further step already waits, otherwise lets go of whatever was decoded
+// ahead. A key held down queues steps faster than pictures decode: the waiting step would only
+// wait at once for a decode just begun, or abandon it, and a thread would be started for nothing.
+void continueDecodingAhead(DecodeAhead& ahead, bool pictureShown, bool stepWaiting, const FolderList& list,
+                           StepDirection lastStep);

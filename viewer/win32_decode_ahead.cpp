@@ -12,10 +12,26 @@ DecodeAhead platformDecodeAhead() {
     return ahead;
 }
 
+#ifndef VIEWER_NO_DECODE_AHEAD
+namespace {
+
+// The next key-down in the queue is an arrow key that steps through the folder, as the message
+// loop will take it. Peeking hands over messages sent to the window meanwhile, as the loop would;
+// the viewer's state is settled here.
+bool stepKeyWaiting() {
+    MSG next{};
+    if (!PeekMessageW(&next, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) return false;
+    StepDirection direction;
+    return folderStepForKey(viewerState.folderList, next.wParam == VK_RIGHT, next.wParam == VK_LEFT, &direction);
+}
+
+}  // namespace
+#endif
+
 void continueDecodingAhead() {
 #ifndef VIEWER_NO_DECODE_AHEAD
-    continueDecodingAhead(viewerState.decodeAhead, viewerState.currentPicture != nullptr, viewerState.folderList,
-                          viewerState.lastStep);
+    continueDecodingAhead(viewerState.decodeAhead, viewerState.currentPicture != nullptr, stepKeyWaiting(),
+                          viewerState.folderList, viewerState.lastStep);
 #else
     abandonDecodeAhead(viewerState.decodeAhead);
 #endif

@@ -259,33 +259,43 @@ TEST_F(DecodeAheadSlot, AbandoningCancelsAReadTheDecodeIsBlockedInOnceItIsToldTo
 
 FolderList listOf(std::initializer_list<const char*> names, size_t current);
 
-TEST_F(DecodeAheadSlot, ContinuingDecodesTheNextPictureOnlyWhileAPictureIsShown) {
+TEST_F(DecodeAheadSlot, ContinuingDecodesTheNextPictureOnlyWhileAPictureIsShownAndNoStepWaits) {
     for (const char* name : {"a.jpg", "b.jpg", "c.bmp"})
         fake.stamps[wide(std::string("D:\\p\\") + name)] = stampOf(3, 3, 3);
     struct Case {
         const char* name;
         bool pictureShown;
+        bool stepWaiting;
         FolderList list;
         StepDirection lastStep;
         const char* decoding;  // null: nothing stays decoded ahead
     };
     const Case cases[] = {
-        {"shown, forward", true, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Forward, "D:\\p\\b.jpg"},
-        {"shown, back", true, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Back, nullptr},
-        {"shown, back from the second", true, listOf({"a.jpg", "b.jpg", "c.bmp"}, 1), StepDirection::Back,
+        {"shown, forward", true, false, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Forward,
+         "D:\\p\\b.jpg"},
+        {"shown, back", true, false, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Back, nullptr},
+        {"shown, back from the second", true, false, listOf({"a.jpg", "b.jpg", "c.bmp"}, 1), StepDirection::Back,
          "D:\\p\\a.jpg"},
-        {"no picture shown", false, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Forward, nullptr},
-        {"one picture only", true, listOf({"a.jpg"}, 0), StepDirection::Forward, nullptr},
+        {"no picture shown", false, false, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Forward, nullptr},
+        {"one picture only", true, false, listOf({"a.jpg"}, 0), StepDirection::Forward, nullptr},
+        // A held key: the next step is already queued and would wait for the decode at once.
+        {"shown, a step waiting", true, true, listOf({"a.jpg", "b.jpg", "c.bmp"}, 0), StepDirection::Forward,
+         nullptr},
+        {"shown back from the second, a step waiting", true, true, listOf({"a.jpg", "b.jpg", "c.bmp"}, 1),
+         StepDirection::Back, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Whatever ran before is let go when nothing is to be decoded ahead.
         fake.holdUntilCancelled = true;
+        const int decodesBefore = fake.decodes;
         ASSERT_TRUE(startDecodeAhead(ahead, wide("a.jpg")));
-        continueDecodingAhead(ahead, c.pictureShown, c.list, c.lastStep);
+        continueDecodingAhead(ahead, c.pictureShown, c.stepWaiting, c.list, c.lastStep);
         fake.holdUntilCancelled = false;
         if (c.decoding == nullptr) {
             EXPECT_EQ(ahead.job, nullptr);
+            // Nor was another one started and abandoned (an abandoned thread has ended by now).
+            EXPECT_EQ(fake.decodes, decodesBefore + 1);
             continue;
         }
         DecodedPicture picture;
