@@ -818,10 +818,11 @@ TEST_F(Seamwright, HashGroupTogglesAndTimedMessagesRevert) {
     EXPECT_FALSE(IsWindowVisible(controlById(dialog, IDC_CRC_CHECK)));
 
     // A timed message gives way to "Ready" after 2 to 2.5 seconds: never sooner, and on a busy
-    // machine perhaps later, which is no fault of the program.
+    // machine perhaps later, which is no fault of the program. The clock is read before the
+    // command goes: read after it, a pause of this test's process would shorten what it measures.
+    const DWORD shown = GetTickCount();
     ASSERT_TRUE(sendCommand(dialog, IDC_JOIN));
     EXPECT_EQ(text(IDC_STATUS), L"List is empty, no files to join!");
-    const DWORD shown = GetTickCount();
     ASSERT_TRUE(waitForText(controlById(dialog, IDC_STATUS), L"Ready"));
     EXPECT_GE(GetTickCount() - shown, 1900u);
     closeAndExpectCleanExit();
