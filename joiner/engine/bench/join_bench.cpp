@@ -704,18 +704,21 @@ int main(int argc, char** argv) {
             std::printf("par2 create failed or par2 is not installed: no recovery set figure\n");
         }
     }
-    if (!volumes.empty()) {
-        work.push_back({"join, both hashes, a 5 % recovery set",
-                        [&] {
-                            for (const std::string& name : volumes) fs::rename(aside / name, folder / name);
+    // A join with both hashes while a set's volumes lie beside the parts; they are put aside again after it.
+    const auto joinBesideSet = [&](const char* name, const std::vector<std::string>& set, const fs::path& away,
+                                   const char* unconfirmed) {
+        work.push_back({name,
+                        [&folder, &parts, &output, &set, &away, unconfirmed] {
+                            for (const std::string& volume : set) fs::rename(away / volume, folder / volume);
                             engineJoin(parts, output, true, true, nullptr, nullptr);
-                            for (const std::string& name : volumes) fs::rename(folder / name, aside / name);
+                            for (const std::string& volume : set) fs::rename(folder / volume, away / volume);
                             if (lastStatus != L"Files joined successfully! Checksums match.") {
-                                std::fprintf(stderr, "recovery set not confirmed: %ls\n", lastStatus.c_str());
+                                std::fprintf(stderr, "%s not confirmed: %ls\n", unconfirmed, lastStatus.c_str());
                             }
                         },
                         true});
-    }
+    };
+    if (!volumes.empty()) joinBesideSet("join, both hashes, a 5 % recovery set", volumes, aside, "recovery set");
     // A set of the joined file (5 %), whose slices the copy pass also follows in their places, ready
     // to search wherever they stop matching there.
     const fs::path wholeAside = folder / "recovery-whole";
@@ -736,16 +739,7 @@ int main(int argc, char** argv) {
         fs::remove(fs::path(output));
     }
     if (!wholeVolumes.empty()) {
-        work.push_back({"join, both hashes, a 5 % set of the joined file",
-                        [&] {
-                            for (const std::string& name : wholeVolumes) fs::rename(wholeAside / name, folder / name);
-                            engineJoin(parts, output, true, true, nullptr, nullptr);
-                            for (const std::string& name : wholeVolumes) fs::rename(folder / name, wholeAside / name);
-                            if (lastStatus != L"Files joined successfully! Checksums match.") {
-                                std::fprintf(stderr, "joined file's set not confirmed: %ls\n", lastStatus.c_str());
-                            }
-                        },
-                        true});
+        joinBesideSet("join, both hashes, a 5 % set of the joined file", wholeVolumes, wholeAside, "joined file's set");
     }
     std::string cat = "cat";
     for (const std::wstring& path : partPaths) {

@@ -38,17 +38,7 @@ public:
                  ("join_checksums_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        window = RecordingWindow{};
-        clear(parts);
-        window.parts = &parts;
-        window.outputPath = path("joined.bin");
-        window.options.testMissingParts = false;
-        window.options.testPartSizes = false;
-        window.options.clearListAfterJoin = false;
-        state.parts = &parts;
-        state.window = recordingOps(window);
-        state.clockMs = aSecondLaterAtEachLook;
-        state.stopRequested = false;
+        joinThroughRecordingWindow(window, parts, state, path("joined.bin"));
         for (const auto& [name, content] : {std::pair{"x.001", partA}, {"x.002", partB}, {"x.003", partC}}) {
             write(name, content);
             JoinOptions manual;
